@@ -1,0 +1,69 @@
+// The Sources of the column being scored: reads grouped by sample, the SNP
+// probability of the column, the second allele and the genotypes written
+// back into the reads.
+#ifndef DETECTOR_COLUMN_H
+#define DETECTOR_COLUMN_H
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "slist.h"
+#include "source.h"
+
+class Parameters;
+class Sequence;
+
+// A column owns its Sources. Between columns Clear keeps them in a pool for
+// the next column instead of deleting them.
+class Column : public SList<Source> {
+public:
+    Column() {}
+    ~Column() override;
+
+    // Sample grouping and the SNP type.
+    void SetParameters(Parameters& parameters);
+    // Puts a read into the first Source (in the order they were made) of its
+    // sample, or into a new Source.
+    void AddSequence(Sequence* read);
+    // The column's SNP probability; sets every Source's genotype.
+    float GetProbability();
+    // The second allele; writes the genotypes into the reads. After
+    // GetProbability.
+    char GetSecondBase(char consensus);
+    // Every read homozygous for the letter.
+    void SetConsensusBase(char consensus);
+
+    void Clear() override;
+
+private:
+    // The sample texts a read can match, as key numbers: its own source ID
+    // and, in delimiter mode, every other delimited text of its name; with
+    // positions, the shorter IDs (of names that end early) it starts with.
+    struct ReadKeys {
+        long version = -1;
+        long own = -1;  // -1: an empty ID, the read's Source accepts nobody
+        std::vector<long> candidates;
+    };
+    ReadKeys const& KeysOf(Sequence* read);
+    long Intern(std::string const& id);
+    // Mean expected variant fraction of the Sources, at least 0.05; 0 for
+    // a column without Sources.
+    float Frequency();
+
+    char sourceIDChar = 0;
+    long sourceIDPos = 0;
+    signed char snpFlag = 0;
+    bool hetOnly = false;
+
+    std::vector<Source*> pool;   // Sources of earlier columns, for reuse
+    std::vector<Source*> made;   // this column's Sources in the order made
+    std::unordered_map<std::string, long> keyNumbers;
+    std::vector<long> keySource;  // per key: index in `made`, or -1
+    std::vector<long> usedKeys;   // keys given a Source in this column
+    std::vector<bool> shortLength = std::vector<bool>(128, false);  // lengths of IDs cut short by their name
+    long keyVersion = 0;            // raised when such an ID appears
+    std::unordered_map<Sequence const*, ReadKeys> readKeys;
+};
+
+#endif
