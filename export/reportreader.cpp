@@ -56,11 +56,19 @@ char Allele(std::string const& word, long line) {
 // The layout-specific pieces: how a row's fields are separated.
 struct Layout {
     bool xml;
-    // Blanks after a padded position (text) or a token (XML).
+    // The end of a position field: the blanks of its padding (text) or the
+    // blank after its token (XML) included; `end` is where its digits end.
     size_t FieldEnd(std::string const& row, size_t start, size_t& end) const {
         end = start;
-        while (end < row.size() && !IsBlank(row[end])) ++end;
-        if (xml) return end < row.size() ? end + 1 : end;
+        if (xml) {
+            while (end < row.size() && !IsBlank(row[end])) ++end;
+            return end < row.size() ? end + 1 : end;
+        }
+        // A position of ten digits or more fills its field: what follows
+        // may begin at once.
+        while (end < row.size() && row[end] >= '0' && row[end] <= '9') ++end;
+        if (end == start)
+            while (end < row.size() && !IsBlank(row[end])) ++end;
         size_t width = std::max<size_t>(10, end - start);
         return std::min(row.size(), start + width);
     }
