@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -160,4 +162,111 @@ TEST(ExportTest, BcftoolsReadsBackTheReport) {
                                 "/");
     EXPECT_EQ(norm.status, 0) << norm.err;
     EXPECT_EQ(norm.err.find("REF_MISMATCH"), std::string::npos) << norm.err;
+}
+
+namespace {
+
+// A copy of the example after a run, and what the export then left.
+struct Refusal {
+    char const* what;
+    std::function<void(Project&)> damage;
+    std::vector<std::string> args;
+    char const* message;
+};
+
+}  // namespace
+
+// A report that is not the project's, or no report at all, is refused
+// with both names and status 1, and nothing is written.
+TEST(ExportTest, AReportThatIsNotTheProjectsIsRefused) {
+    auto replace = [](Project& project, std::string const& file, std::string const& from, std::string const& to) {
+        std::string text = project.Read(file);
+        size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        project.Write(file, text.replace(at, from.size(), to));
+    };
+    Refusal const cases[] = {
+        {"no report", [](Project& p) { std::remove(p.Path("edit_dir/quorvalix.out").c_str()); }, {},
+         "ERROR: there is no report PROJECT/edit_dir/quorvalix.out (quorvalix writes it with -output"},
+        {"no report at all", [](Project& p) { p.Write("edit_dir/notes.txt", "BEGIN_NOTES\n"); }, {"-report", "notes.txt"},
+         "ERROR: PROJECT/edit_dir/notes.txt is no quorvalix report"},
+        {"a cut report",
+         [](Project& p) {
+             std::string text = p.Read("edit_dir/quorvalix.out");
+             p.Write("edit_dir/quorvalix.out", text.substr(0, text.find("END_POLY")));
+         },
+         {}, "ERROR: invalid report PROJECT/edit_dir/quorvalix.out, line 28: the report ends inside the block POLY"},
+        {"the ACE file gone", [](Project& p) { std::rename(p.Path("edit_dir/example.ace").c_str(), p.Path("edit_dir/other.ace").c_str()); },
+         {}, "ERROR: the report PROJECT/edit_dir/quorvalix.out names the ACE file PROJECT/edit_dir/example.ace, which is not there"},
+        {"another contig",
+         [&replace](Project& p) { replace(p, "edit_dir/quorvalix.out", "BEGIN_CONTIG\nContig1", "BEGIN_CONTIG\nContig9"); }, {},
+         "ERROR: the report PROJECT/edit_dir/quorvalix.out does not belong to the project of "
+         "PROJECT/edit_dir/example.ace: the report lists contig Contig9, which the ACE file does not hold"},
+        {"another read", [&replace](Project& p) { replace(p, "edit_dir/quorvalix.out", "s02f   C  T", "s02x   C  T"); },
+         {}, "line 34 of the report (contig Contig1, position 91) names read s02x, which the contig does not hold"},
+        {"other flanks", [&replace](Project& p) { replace(p, "edit_dir/quorvalix.out", "TACGCCTTAC  C", "TACGCCTTAA  C"); },
+         {}, "line 27 of the report (contig Contig1, position 91) shows the flanks TACGCCTTAA/TGCTGTGCCA; the reads of "
+             "the project give TACGCCTTAC/TGCTGTGCCA"},
+        {"other qualities",
+         [](Project& p) {
+             // The first 40 bases of quality 0: the usable region starts later.
+             std::string text = p.Read("phd_dir/s03f.phd.1");
+             size_t at = text.find("BEGIN_DNA\n") + 10;
+             for (int base = 0; base < 40; ++base, at = text.find('\n', at) + 1) {
+                 size_t quality = text.find(' ', at) + 1;
+                 text.replace(quality, text.find(' ', quality) - quality, "0");
+             }
+             p.Write("phd_dir/s03f.phd.1", text);
+         },
+         {}, "line 91 of the report gives read s03f the bases 13 to 382 of quality 45; its PHD file gives 41 to 382"},
+        {"a PHD file of another read",
+         [](Project& p) { p.Write("phd_dir/s03f.phd.1", p.Read("phd_dir/s01f.phd.1")); }, {},
+         "ERROR: sequence in PHD file PROJECT/phd_dir/s03f.phd.1 is shorter than in ACE file."},
+    };
+    for (Refusal const& c : cases) {
+        SCOPED_TRACE(c.what);
+        Project project;
+        ASSERT_EQ(Quorvalix(flags, project.Root()).status, 0);
+        c.damage(project);
+        std::map<std::string, std::string> before = project.Files();
+        RunResult run = Export(c.args, project.Root());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(Masked(run.err, project.Root()).find(c.message), std::string::npos) << run.err;
+        EXPECT_TRUE(project.Files() == before) << "the project changed";
+    }
+}
+
+// An output is never a file of the project, nor another output.
+TEST(ExportTest, AnOutputThatIsAProjectFileIsRefused) {
+    struct Case {
+        std::vector<std::string> args;
+        char const* message;
+    } const cases[] = {
+        {{"-vcf", "phd_dir/s01f.phd.1"}, "ERROR: the VCF file PROJECT/phd_dir/s01f.phd.1 is the PHD file PROJECT/phd_dir/s01f.phd.1"},
+        {{"-vcf", "quorvalix.out"}, "ERROR: the VCF file PROJECT/edit_dir/quorvalix.out is the report PROJECT/edit_dir/quorvalix.out"},
+        {{"-fasta", "example.ace"}, "ERROR: the FASTA file PROJECT/edit_dir/example.ace is the ACE file"},
+        {{"-html", "poly_dir/s02r.poly"}, "is the POLY file PROJECT/poly_dir/s02r.poly"},
+        {{"-vcf", "x", "-fasta", "x"}, "ERROR: the VCF file PROJECT/edit_dir/x is the FASTA file PROJECT/edit_dir/x"},
+        {{"-vcf", "-", "-fasta", "-"}, "ERROR: only one output can go to standard output"},
+        {{"-flank", "0"}, "ERROR: the flank must be a number of bases from 1 to 50, not 0"},
+        {{"-vcf", "nowhere/x.vcf"}, "ERROR: can not access directory PROJECT/nowhere/"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.message);
+        Project project;
+        ASSERT_EQ(Quorvalix(flags, project.Root()).status, 0);
+        std::map<std::string, std::string> before = project.Files();
+        RunResult run = Export(c.args, project.Root());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(Masked(run.err, project.Root()).find(c.message), std::string::npos) << run.err;
+        EXPECT_TRUE(project.Files() == before) << "the project changed";
+    }
+    // To standard output: nothing is written into the project.
+    Project project;
+    ASSERT_EQ(Quorvalix(flags, project.Root()).status, 0);
+    std::map<std::string, std::string> before = project.Files();
+    RunResult run = Export({"-vcf", "-"}, project.Root());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.compare(0, 21, "##fileformat=VCFv4.2\n"), 0);
+    EXPECT_TRUE(project.Files() == before) << "the project changed";
 }
