@@ -270,3 +270,111 @@ TEST(ExportTest, AnOutputThatIsAProjectFileIsRefused) {
     EXPECT_EQ(run.out.compare(0, 21, "##fileformat=VCFv4.2\n"), 0);
     EXPECT_TRUE(project.Files() == before) << "the project changed";
 }
+
+namespace {
+
+// The example with a reference read, ref.REF, aligned forward (U) or
+// complemented (C) over the whole consensus: the consensus text itself.
+void AddReference(Project& project, char const* direction) {
+    std::string ace = project.Read("edit_dir/example.ace");
+    size_t co = ace.find("CO Contig1 403 12 1 U\n");
+    size_t bq = ace.find("\n\nBQ");
+    std::string consensus = ace.substr(co + 22, bq - co - 22);
+    ace.replace(0, 8, "AS 1 13\n");
+    ace.replace(ace.find("CO Contig1 403 12"), 17, "CO Contig1 403 13");
+    ace.insert(ace.find("AF s06r C 5\n") + 12, std::string("AF ref.REF ") + direction + " 1\n");
+    ace.insert(ace.find("CT{"), "RD ref.REF 403 0 0\n" + consensus + "\n\nQA 1 403 1 403\nDS \n\n");
+    project.Write("edit_dir/example.ace", ace);
+}
+
+// The data lines' first five columns and INFO.
+std::vector<std::string> Records(std::string const& vcf) {
+    std::vector<std::string> records;
+    for (std::string const& line : Lines(vcf)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream in(line);
+        std::string chrom, pos, id, ref, alt, qual, filter, info;
+        in >> chrom >> pos >> id >> ref >> alt >> qual >> filter >> info;
+        info = info.substr(0, info.find("NS="));
+        if (!info.empty() && info.back() == ';') info.pop_back();
+        records.push_back(pos + " " + ref + " " + alt + " " + info);
+    }
+    return records;
+}
+
+}  // namespace
+
+// With a reference read in the contig, positions and alleles are the
+// reference's own, in its own orientation: a complemented reference counts
+// from the contig's other end, its alleles complemented and each indel
+// anchored on the base before it in that orientation. The FASTA file holds
+// the reference.
+TEST(ExportTest, PositionsAreTheReferenceReadsOwn) {
+    struct Case {
+        char const* direction;
+        std::vector<std::string> flags;
+        std::vector<std::string> records;
+    } const cases[] = {
+        {"U", {"-source", "1", "3", "-indel", "-output"}, {"91 T C ", "181 G T ", "291 G GGAT INDEL"}},
+        {"U", {"-source", "1", "3", "-indel", "-output", "-ref"}, {"91 T C ", "181 G T ", "291 G GGAT INDEL"}},
+        {"C",
+         {"-source", "1", "3", "-indel", "-output", "-refcomp"},
+         {"109 A AATC INDEL;CONSPOS=291", "220 C A CONSPOS=181", "310 A G CONSPOS=91"}},
+    };
+    std::string bcftools = Bcftools();
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.flags.back());
+        Project project;
+        AddReference(project, c.direction);
+        RunResult detector = Quorvalix(c.flags, project.Root());
+        ASSERT_EQ(detector.status, 0) << detector.err;
+        RunResult run = Export({"-vcf", "-", "-fasta"}, project.Root());
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Records(run.out), c.records);
+        EXPECT_NE(run.out.find("##contig=<ID=Contig1,length=400>\n"), std::string::npos);
+        std::string fasta = project.Read("edit_dir/quorvalix.fasta");
+        EXPECT_EQ(fasta.substr(0, 19), c.direction[0] == 'U' ? ">Contig1\nGCTAAGACAA" : ">Contig1\nTGCCTACGGA");
+        if (bcftools.empty()) continue;
+        project.Write("out.vcf", run.out);
+        RunResult norm = RunProgram({bcftools, "norm", "--check-ref", "e", "-f", project.Path("edit_dir/quorvalix.fasta"),
+                                     "-o", "/dev/null", project.Path("out.vcf")},
+                                    "/");
+        EXPECT_EQ(norm.status, 0) << norm.err;
+    }
+}
+
+// Sites the user marked in the ACE file, with the tag types of the settings
+// file: a SNP site the detector did not confirm (below the score limit), a
+// verified tag on a detected SNP and one where there is no site, and an
+// indel marked over three consensus bases, which the reads do not carry.
+TEST(ExportTest, SitesMarkedByHandAreFlagged) {
+    Project project;
+    project.Write(".quorvalixrc", "columntag manualSnp\nverifiedtag verified\ncolumnindeltag markedIndel\n");
+    project.Write("edit_dir/example.ace", project.Read("edit_dir/example.ace") +
+                                              "\nCT{\nContig1 manualSnp consed 150 150 061210:100000\n}\n"
+                                              "\nCT{\nContig1 verified consed 181 181 061210:100000\n"
+                                              "COMMENT{\nchecked by hand\nC}\n}\n"
+                                              "\nCT{\nContig1 verified consed 200 200 061210:100000\n}\n"
+                                              "\nCT{\nContig1 markedIndel consed 250 252 061210:100000\n}\n");
+    ASSERT_EQ(Quorvalix(flags, project.Root()).status, 0);
+    // Started in the edit directory, as the detector may be.
+    RunResult run = Export({"-vcf", "-"}, project.Root() + "edit_dir");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Records(run.out), (std::vector<std::string>{
+                                    "91 T C ",
+                                    "150 G . MANUAL;NOTDETECTED",
+                                    "181 G T VERIFIED;TAG=verified;COMMENT=checked%20by%20hand",
+                                    "200 G . VERIFIED;TAG=verified",
+                                    "249 GAAT G INDEL;MANUAL;NOTDETECTED;TAG=markedIndel;CONSPOS=250",
+                                    "291 G GGAT INDEL",
+                                }));
+    EXPECT_NE(run.out.find("\tLowScore\t"), std::string::npos);
+    EXPECT_NE(run.out.find("##FILTER=<ID=LowScore,Description=\"Site score below the run's score limit of 70"),
+              std::string::npos);
+    std::string bcftools = Bcftools();
+    if (bcftools.empty()) return;
+    project.Write("out.vcf", run.out);
+    RunResult view = RunProgram({bcftools, "view", project.Path("out.vcf")}, "/");
+    EXPECT_EQ(view.status, 0);
+    EXPECT_EQ(view.err, "");
+}
