@@ -541,6 +541,24 @@ TEST(RealTracesTest, TheGuidesTraceTunerRoute) {
     }
 }
 
+// Step 1's copy: every trace trelvik reads (ABIF and SCF, gzip-compressed
+// too, the extension in either case, the name with a blank), and nothing
+// else of the folder.
+TEST(ReadmeGuideTest, TheCopyTakesEveryTraceAndNothingElse) {
+    if (!Exists("/bin/bash")) GTEST_SKIP() << "no /bin/bash to run the guide's commands";
+    TempDir source;
+    std::vector<std::string> const copied = {"A.AB1",    "a b.ab1",  "a.ab1",    "c.abi",   "d.scf",
+                                             "e.SCF.gz", "f.ab1.gz", "g.abi.gz", "h.scf.gz"};
+    for (std::string const& name : copied) source.Write(name, "");
+    for (char const* name : {"notes.txt", "i.fasta", "j.ab1.bak", "scf", "x.gz", "ab1"}) source.Write(name, "");
+    std::string const setup = Replace(Step(GuideBlocks(), "mkdir -p \"$p\""), "/path/to/cutepeaks", source.Path());
+    ASSERT_FALSE(HasFailure());
+    TempDir home;
+    RunResult run = RunProgram({"/bin/bash", "-c", setup}, home.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ListDir(home.File("cutepeaks/chromat_dir")), copied);
+}
+
 // Step 1's renaming: every blank and every character MIRA warns about in a
 // read name (it keeps such names) becomes '_'; what MIRA takes silently
 // stays.
