@@ -309,7 +309,7 @@ TEST(RealTracesTest, TheGuide) {
     std::string const check = Step(blocks, "comm -23");
     std::string const clip = Step(blocks, "-CL:qc=yes");
     std::string const samples = Step(blocks, "LC_ALL=C sort");
-    std::string const detect = Step(blocks, "quorvalix $samples -output");
+    std::string const detect = Step(blocks, "quorvalix $samples -indel -output");
     ASSERT_FALSE(HasFailure());
 
     // Steps 1 and 2: the blank and the ';' renamed away before the
@@ -392,8 +392,8 @@ TEST(RealTracesTest, TheGuide) {
 // sets C apart in a contig of its own; the reference made from the
 // consensus of the first assembly, one base changed, and MIRA's mapping put
 // all six reads and the reference into one contig; every sample is
-// compared, and with -refcomp the changed base is a site, every read
-// homozygous there.
+// compared, with -refcomp the changed base is a site, every read
+// homozygous there, and with -indel C's deletion is found.
 TEST(RealTracesTest, TheGuidesReferenceRoute) {
     if (!Exists(traces)) GTEST_SKIP() << "no sample traces at " << traces;
     if (FindProgram("mira").empty()) GTEST_SKIP() << "MIRA (Debian's mira-assembler) is not installed";
@@ -465,6 +465,8 @@ TEST(RealTracesTest, TheGuidesReferenceRoute) {
     std::string report = ReadFile(project + "edit_dir/quorvalix.out");
     EXPECT_NE(report.find("\nREFERENCE  amplicon.REF\n"), std::string::npos);
     EXPECT_EQ(Block(report, "POLY"), Block("\n" + GuideShows("`-refcomp` gives this POLY block"), "POLY")) << report;
+    EXPECT_EQ(Block(report, "INDEL"), Block("\n" + GuideShows("deletion is in the `INDEL` block"), "INDEL")) << report;
+    EXPECT_NE(Block(report, "INDEL"), "");
     std::vector<Site> sites = SampleSites();
     EXPECT_EQ(CheckSampleSites(report, sites, {"A", "B", "C"}), 3) << report;
     int homozygous = 0;
