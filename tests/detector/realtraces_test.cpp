@@ -16,6 +16,7 @@
 // shell block parsed as the raw file holds it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -98,6 +99,14 @@ std::string Step(std::vector<std::string> const& blocks, std::string const& text
         }
     EXPECT_EQ(count, 1) << "the guide's shell blocks holding " << text;
     return found;
+}
+
+// A block of the guide without its first line, which must be `first`, the
+// setting of a variable: each case of a test sets it itself.
+std::string Unset(std::string const& block, std::string const& first) {
+    size_t end = block.find('\n');
+    EXPECT_EQ(block.substr(0, end), first) << block;
+    return end == std::string::npos ? "" : block.substr(end + 1);
 }
 
 // The first plain fenced block of the guide after `text`, without the
@@ -193,6 +202,25 @@ void WriteCopyWithDeletion(std::string const& project, std::string const& read, 
     poly.erase(poly.begin() + first, poly.begin() + first + count);
     WriteFile(project + "phd_dir/" + copy + ".phd.1", Replace(Lines(phd), read, copy));
     WriteFile(project + "poly_dir/" + copy + ".poly", Replace(Lines(poly), read, copy));
+}
+
+// Makes the consensus base `position` (unpadded, from 1) of a contig of an
+// ACE file, which must be `base`, the mixed letter `mixed`, as MIRA writes
+// one at times where every read calls the same base.
+void MakeMixed(std::string const& file, std::string const& contig, size_t position, char base, char mixed) {
+    std::vector<std::string> lines = SplitLines(ReadFile(file));
+    size_t k = std::find_if(lines.begin(), lines.end(),
+                            [&contig](std::string const& line) { return line.rfind("CO " + contig + " ", 0) == 0; }) -
+               lines.begin();
+    for (size_t count = 0; ++k < lines.size() && !lines[k].empty();)
+        for (char& c : lines[k])
+            if (c != '*' && ++count == position) {
+                ASSERT_EQ(c, base) << "consensus base " << position;
+                c = mixed;
+                WriteFile(file, Lines(lines));
+                return;
+            }
+    FAIL() << "no consensus base " << position << " in " << contig;
 }
 
 // The rows of a block of the text report.
@@ -390,10 +418,11 @@ TEST(RealTracesTest, TheGuide) {
 // carries a deletion (A's two reads without the same 20 bases): the de novo
 // assembly leaves C out and the check names its reads, and with the clip
 // sets C apart in a contig of its own; the reference made from the
-// consensus of the first assembly, one base changed, and MIRA's mapping put
-// all six reads and the reference into one contig; every sample is
-// compared, with -refcomp the changed base is a site, every read
-// homozygous there, and with -indel C's deletion is found.
+// consensus of the first assembly (a mixed letter MIRA wrote where every
+// read calls T made T), one base changed, and MIRA's mapping put all six
+// reads and the reference into one contig; every sample is compared, with
+// -refcomp the changed base is a site, every read homozygous there, and
+// with -indel C's deletion is found.
 TEST(RealTracesTest, TheGuidesReferenceRoute) {
     if (!Exists(traces)) GTEST_SKIP() << "no sample traces at " << traces;
     if (FindProgram("mira").empty()) GTEST_SKIP() << "MIRA (Debian's mira-assembler) is not installed";
@@ -408,7 +437,7 @@ TEST(RealTracesTest, TheGuidesReferenceRoute) {
     std::string const check = Step(blocks, "comm -23");
     std::string const clip = Step(blocks, "-CL:qc=yes");
     std::string const samples = Step(blocks, "LC_ALL=C sort");
-    std::string const consensus = Step(blocks, "unpadded.fasta");
+    std::string const consensus = Step(blocks, "R AG Y CT K GT");
     std::string const reference = Replace(Step(blocks, "cp /path/to/reference.fasta"), "/path/to/reference.fasta",
                                           referenceFasta);
     std::string const map = Step(blocks, "genome,mapping");
@@ -425,8 +454,11 @@ TEST(RealTracesTest, TheGuidesReferenceRoute) {
               (std::vector<std::string>{"cutepeaks_c1: A_forward A_reverse B_forward B_reverse"}))
         << assembled.out;
 
-    // The reference from the consensus, as the guide makes it: plain bases
-    // only; then its base 600 changed, a variant all the samples share.
+    // The reference from the consensus, as the guide makes it, after MIRA's
+    // consensus got a W at base 304, where every read calls T: plain bases
+    // only, and T there; then its base 600 changed, a variant all the
+    // samples share.
+    MakeMixed(project + "edit_dir/cutepeaks.ace", "cutepeaks_c1", 304, 'T', 'W');
     RunResult made = Guide(home.Path(), {setup, consensus});
     ASSERT_EQ(made.status, 0) << made.err;
     std::string fromConsensus = ReadFile(project + "edit_dir/reference.fasta");
@@ -436,6 +468,7 @@ TEST(RealTracesTest, TheGuidesReferenceRoute) {
     EXPECT_EQ(bases.find_first_not_of("ACGTN"), std::string::npos) << bases;
     EXPECT_TRUE(Exists(project + "phd_dir/amplicon.REF.phd.1"));
     ASSERT_GE(bases.size(), 600u);
+    EXPECT_EQ(bases[303], 'T');
     EXPECT_EQ(bases[599], 'C');
     bases[599] = 'T';
     WriteFile(referenceFasta, ">amplicon\n" + bases + "\n");
@@ -616,10 +649,8 @@ TEST(ReadmeGuideTest, TheAssemblyCheckNamesWhatIsNotAnalysed) {
 // the contig's (name) order, the reference read left out.
 TEST(ReadmeGuideTest, TheSampleCheckGroupsReadsAsTheDetectorDoes) {
     if (!Exists("/bin/bash")) GTEST_SKIP() << "no /bin/bash to run the guide's commands";
-    std::string check = Step(GuideBlocks(), "LC_ALL=C sort");
+    std::string const check = Unset(Step(GuideBlocks(), "LC_ALL=C sort"), "   samples='-source 1 1'");
     ASSERT_FALSE(HasFailure());
-    ASSERT_EQ(check.compare(0, check.find('\n'), "   samples='-source 1 1'"), 0) << check;
-    check = check.substr(check.find('\n') + 1);  // each case sets its own choice
     // Names of fixed and varying width, delimited IDs in any field, names
     // that end before the ID, the reference; then many short random names,
     // in a second contig.
@@ -686,4 +717,50 @@ TEST(ReadmeGuideTest, TheSampleCheckGroupsReadsAsTheDetectorDoes) {
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, expected);
     }
+}
+
+// The reference route's consensus reference: the chosen contig's consensus
+// from the ACE file without its pads, each mixed letter (in either case)
+// made the base that most of the contig's reads call there inside their
+// clip, the first of its bases on a tie; the reference read, the reads of
+// another contig, calls outside a clip and lines inside tags do not count.
+// A contig that is not there stops the block before wendlaric runs.
+TEST(ReadmeGuideTest, TheConsensusReferenceTakesTheBaseTheReadsCall) {
+    if (!Exists("/bin/bash")) GTEST_SKIP() << "no /bin/bash to run the guide's commands";
+    std::string const block = Unset(Step(GuideBlocks(), "R AG Y CT K GT"), "   contig=cutepeaks_c1");
+    ASSERT_FALSE(HasFailure());
+    // Contig c1, column by column: M where the reads call A inside their
+    // clip and C outside it; W where one read calls T and the reference
+    // read A; a pad; S: G twice, C once; R: A and G once each; y: T twice,
+    // C once; N; g; V: G twice, C once; K where the reads of c2 call T and
+    // one read of c1 G; a. By the letter alone (the first of its bases)
+    // it would read AACACNGAGA.
+    std::string const tagged = "RT{\nREAD comment quorValix 1 1 261210:233546\nCOMMENT{\nQA 1 1 1 1\nC}\n}\n\n";
+    auto read = [&tagged](std::string const& name, std::string const& bases, int first) {
+        return "RD " + name + " " + std::to_string(bases.size()) + " 0 0\n" + bases + "\n\nQA " +
+               std::to_string(first) + " " + std::to_string(bases.size()) + " " + std::to_string(first) + " " +
+               std::to_string(bases.size()) + "\nDS PHD_FILE: " + name + ".phd.1\n\n" + Replace(tagged, "READ", name);
+    };
+    std::string const ace =
+        "AS 2 6\n\nCO c2 11 2 1 U\nACGTACGTACG\n\nBQ\n1 1 1 1 1 1 1 1 1 1\n\nAF q1 U 1\nAF q2 U 1\n\n" +
+        read("q1", "TTTTTTTTTTT", 1) + read("q2", "TTTTTTTTTTT", 1) +
+        "CO c1 11 4 1 U\nMW*SRyNgVKa\n\nBQ\n1 1 1 1 1 1 1 1 1 1\n\n" +
+        "AF r1 U 1\nAF r2 C 1\nAF r3 U 1\nAF old.REF U 1\n\n" +
+        read("r1", "CT*GATAGGG", 2) + read("r2", "AN*CGTAGGN", 1) + read("r3", "CN*GNCAGCN", 2) +
+        read("old.REF", "AA*CGCAGAT", 1) +
+        "CT{\nc1 comment quorValix 1 1 261210:233546\nCOMMENT{\nCO c1 3 1 1 U\nTTT\nC}\n}\n";
+    TempDir project;
+    for (char const* directory : {"edit_dir", "phd_dir", "chromat_dir"})
+        ASSERT_EQ(mkdir(project.File(directory).c_str(), 0755), 0);
+    WriteFile(project.File("edit_dir/test.ace"), ace);
+    RunResult made = Guide(project.Path(), {"name=test\ncontig=c1\n", block});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(ReadFile(project.File("edit_dir/reference.fasta")), ">amplicon\nATGATNGGGA\n");
+    EXPECT_TRUE(Exists(project.File("phd_dir/amplicon.REF.phd.1")));
+
+    ASSERT_EQ(unlink(project.File("phd_dir/amplicon.REF.phd.1").c_str()), 0);
+    RunResult missing = Guide(project.Path(), {"name=test\ncontig=c9\n", block});
+    EXPECT_NE(missing.status, 0);
+    EXPECT_EQ(missing.err, "ERROR: no contig c9 in edit_dir/test.ace\n");
+    EXPECT_FALSE(Exists(project.File("phd_dir/amplicon.REF.phd.1")));
 }
