@@ -9,21 +9,26 @@
 // quality values named and called again with TraceTuner, a read MIRA leaves
 // out named by the check and placed by its quality clip, a sample that MIRA
 // leaves out or sets apart placed by mapping the reads onto a reference,
-// the contigs listed with their reads, the grouping of reads into samples
-// shown before the run, and a variant all samples share found against the
-// reference. Beside it, the guide's commands that need no assembler: the
-// renaming, the checks against the detector's own grouping, and every
-// shell block parsed as the raw file holds it.
+// the reads a trimmed reference cuts short named, the contigs listed with
+// their reads, the grouping of reads into samples shown before the run, and
+// a variant all samples share found against the reference. Beside it, the
+// guide's commands that need no assembler: the copying and renaming of
+// traces, the checks against the detector's own grouping, the check of the
+// clips and the consensus reference on small ACE files, and every shell
+// block parsed as the raw file holds it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "basechannel.h"
@@ -99,6 +104,45 @@ std::string Step(std::vector<std::string> const& blocks, std::string const& text
     EXPECT_EQ(count, 1) << "the guide's shell blocks holding " << text;
     return found;
 }
+
+// A block of the guide without its first line, which must be `first`, the
+// setting of a variable: each case of a test sets it itself.
+std::string Unset(std::string const& block, std::string const& first) {
+    size_t end = block.find('\n');
+    EXPECT_EQ(block.substr(0, end), first) << block;
+    return end == std::string::npos ? "" : block.substr(end + 1);
+}
+
+// What the guide's walk-through on the real traces needs and misses here,
+// or nothing.
+std::string WhatTheGuideMisses() {
+    if (!Exists(traces)) return "no sample traces at " + traces;
+    if (FindProgram("mira").empty()) return "MIRA (Debian's mira-assembler) is not installed";
+    if (!Exists("/bin/bash")) return "no /bin/bash to run the guide's commands";
+    return "";
+}
+
+// The guide's shell blocks of the walk-through, each found by a text only it
+// holds: the traces copied from the folder `from`, a reference of one's own
+// from `referenceFasta`.
+struct GuideSteps {
+    GuideSteps(std::string const& from, std::string const& referenceFasta)
+        : setup(Replace(Step(blocks, "mkdir -p \"$p\""), "/path/to/cutepeaks", from)),
+          fasta(Step(blocks, "reads.fasta.qual")),
+          assemble(Step(blocks, "genome,denovo")),
+          check(Step(blocks, "comm -23")),
+          clip(Step(blocks, "-CL:qc=yes")),
+          samples(Step(blocks, "LC_ALL=C sort")),
+          detect(Step(blocks, "quorvalix $samples -indel -output")),
+          consensus(Step(blocks, "R AG Y CT K GT")),
+          reference(Replace(Step(blocks, "cp /path/to/reference.fasta"), "/path/to/reference.fasta", referenceFasta)),
+          map(Step(blocks, "genome,mapping")),
+          cutShort(Step(blocks, "cut short: ")),
+          compare(Step(blocks, "-refcomp")) {}
+    std::vector<std::string> const blocks = GuideBlocks();
+    std::string const setup, fasta, assemble, check, clip, samples, detect, consensus, reference, map, cutShort,
+        compare;
+};
 
 // The first plain fenced block of the guide after `text`, without the
 // indentation of its list item.
@@ -195,6 +239,66 @@ void WriteCopyWithDeletion(std::string const& project, std::string const& read, 
     WriteFile(project + "poly_dir/" + copy + ".poly", Replace(Lines(poly), read, copy));
 }
 
+// Makes the consensus base `position` (unpadded, from 1) of a contig of an
+// ACE file, which must be `base`, the mixed letter `mixed`, as MIRA writes
+// one at times where every read calls the same base.
+void MakeMixed(std::string const& file, std::string const& contig, size_t position, char base, char mixed) {
+    std::vector<std::string> lines = SplitLines(ReadFile(file));
+    size_t k = std::find_if(lines.begin(), lines.end(),
+                            [&contig](std::string const& line) { return line.rfind("CO " + contig + " ", 0) == 0; }) -
+               lines.begin();
+    for (size_t count = 0; ++k < lines.size() && !lines[k].empty();)
+        for (char& c : lines[k])
+            if (c != '*' && ++count == position) {
+                ASSERT_EQ(c, base) << "consensus base " << position;
+                c = mixed;
+                WriteFile(file, Lines(lines));
+                return;
+            }
+    FAIL() << "no consensus base " << position << " in " << contig;
+}
+
+// The bases of the reads of a contig beyond the ends of its consensus,
+// pads left out: before it those of the read that begins first, after it
+// those of the read that ends last.
+std::pair<std::string, std::string> BasesBeyond(std::string const& file, std::string const& contig) {
+    std::vector<std::string> lines = SplitLines(ReadFile(file));
+    long length = 0;
+    std::map<std::string, long> starts;
+    std::map<std::string, std::string> reads;
+    bool inContig = false;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        std::istringstream in(lines[k]);
+        std::string key, name;
+        long number = 0;
+        in >> key >> name >> number;
+        if (key == "CO") {
+            inContig = name == contig;
+            if (inContig) length = number;
+        } else if (inContig && key == "AF") {
+            starts[name] = std::stol(lines[k].substr(lines[k].rfind(' ') + 1));
+        } else if (inContig && key == "RD") {
+            while (++k < lines.size() && !lines[k].empty()) reads[name] += lines[k];
+        }
+    }
+    std::string first, last;
+    long begin = 1, end = length;
+    for (auto const& [name, start] : starts) {
+        std::string const& bases = reads[name];
+        if (start < begin) {
+            begin = start;
+            first = bases.substr(0, 1 - start);
+        }
+        if (start + static_cast<long>(bases.size()) - 1 > end) {
+            end = start + static_cast<long>(bases.size()) - 1;
+            last = bases.substr(length - start + 1);
+        }
+    }
+    first.erase(std::remove(first.begin(), first.end(), '*'), first.end());
+    last.erase(std::remove(last.begin(), last.end(), '*'), last.end());
+    return {first, last};
+}
+
 // The rows of a block of the text report.
 std::string Block(std::string const& report, std::string const& name) {
     size_t start = report.find("\nBEGIN_" + name + "\n");
@@ -287,10 +391,8 @@ TEST(ReadmeGuideTest, EveryShellBlockParsesAsTheFileHoldsIt) {
 // reads, the samples shown before the run, and the report as the guide
 // shows it.
 TEST(RealTracesTest, TheGuide) {
-    if (!Exists(traces)) GTEST_SKIP() << "no sample traces at " << traces;
-    if (FindProgram("mira").empty()) GTEST_SKIP() << "MIRA (Debian's mira-assembler) is not installed";
-    if (!Exists("/bin/bash")) GTEST_SKIP() << "no /bin/bash to run the guide's commands";
-    std::vector<std::string> blocks = GuideBlocks();
+    std::string const missing = WhatTheGuideMisses();
+    if (!missing.empty()) GTEST_SKIP() << missing;
     // The traces as a user has them, one with a blank in its name and one
     // with a character MIRA warns about.
     TempDir source;
@@ -299,22 +401,16 @@ TEST(RealTracesTest, TheGuide) {
                      TempDir::ReadFile(traces + name + ".ab1"));
     TempDir home;  // the guide's project is ~/cutepeaks
     std::string const project = home.File("cutepeaks/");
-    std::string const setup = Replace(Step(blocks, "mkdir -p \"$p\""), "/path/to/cutepeaks", source.Path());
-    std::string const rename = Step(blocks, "[[:space:]");
+    GuideSteps const guide(source.Path(), "");
+    std::string const rename = Step(guide.blocks, "[[:space:]");
     std::string const trelvik = "   trelvik\n";
-    EXPECT_EQ(std::count(blocks.begin(), blocks.end(), trelvik), 1);
-    std::string const converted = Step(blocks, "not converted:");
-    std::string const fasta = Step(blocks, "reads.fasta.qual");
-    std::string const assemble = Step(blocks, "genome,denovo");
-    std::string const check = Step(blocks, "comm -23");
-    std::string const clip = Step(blocks, "-CL:qc=yes");
-    std::string const samples = Step(blocks, "LC_ALL=C sort");
-    std::string const detect = Step(blocks, "quorvalix $samples -output");
+    EXPECT_EQ(std::count(guide.blocks.begin(), guide.blocks.end(), trelvik), 1);
+    std::string const converted = Step(guide.blocks, "not converted:");
     ASSERT_FALSE(HasFailure());
 
     // Steps 1 and 2: the blank and the ';' renamed away before the
     // conversion, and the check finds every trace converted.
-    RunResult conversion = Guide(home.Path(), {setup, rename, trelvik, converted});
+    RunResult conversion = Guide(home.Path(), {guide.setup, rename, trelvik, converted});
     ASSERT_EQ(conversion.status, 0) << conversion.err;
     EXPECT_EQ(conversion.out, "");
     EXPECT_EQ(ListDir(project + "chromat_dir"),
@@ -324,7 +420,7 @@ TEST(RealTracesTest, TheGuide) {
     // out, says so only in its debris list, and the check names it; the
     // one contig holds the other four.
     WriteNoisyCopy(project, "A_forward", "C_forward", 200);
-    RunResult assembled = Guide(home.Path(), {setup, fasta, assemble, check});
+    RunResult assembled = Guide(home.Path(), {guide.setup, guide.fasta, guide.assemble, guide.check});
     ASSERT_EQ(assembled.status, 0) << assembled.err;
     EXPECT_EQ(Contigs(assembled.out, "left out: C_forward\n"),
               (std::vector<std::string>{"cutepeaks_c1: A_forward A_reverse B_forward B_reverse"}))
@@ -342,7 +438,7 @@ TEST(RealTracesTest, TheGuide) {
     // nothing else, at the default score limit: their flanks, alleles and
     // scores, and each sample homozygous for its allele; and the report as
     // the guide shows it, from the command line on.
-    RunResult detected = Guide(home.Path(), {setup, samples, detect});
+    RunResult detected = Guide(home.Path(), {guide.setup, guide.samples, guide.detect});
     ASSERT_EQ(detected.status, 0) << detected.err;
     std::string const grouped = "cutepeaks_c1 \"A\": A_forward A_reverse\ncutepeaks_c1 \"B\": B_forward B_reverse\n";
     EXPECT_EQ(detected.out, grouped);
@@ -367,7 +463,7 @@ TEST(RealTracesTest, TheGuide) {
     // MIRA's quality clip: the noisy read placed, in the one contig and a
     // sample of its own, the same sites and calls, the noisy read genotyped
     // as the read it copies, and none of its noise used.
-    RunResult clipped = Guide(home.Path(), {setup, clip, check, samples, detect});
+    RunResult clipped = Guide(home.Path(), {guide.setup, guide.clip, guide.check, guide.samples, guide.detect});
     ASSERT_EQ(clipped.status, 0) << clipped.err;
     EXPECT_EQ(Contigs(clipped.out, grouped + "cutepeaks_c1 \"C\": C_forward\n"),
               (std::vector<std::string>{"cutepeaks_c1: A_forward A_reverse B_forward B_reverse C_forward"}))
@@ -390,44 +486,37 @@ TEST(RealTracesTest, TheGuide) {
 // carries a deletion (A's two reads without the same 20 bases): the de novo
 // assembly leaves C out and the check names its reads, and with the clip
 // sets C apart in a contig of its own; the reference made from the
-// consensus of the first assembly, one base changed, and MIRA's mapping put
-// all six reads and the reference into one contig; every sample is
-// compared, and with -refcomp the changed base is a site, every read
-// homozygous there.
+// consensus of the first assembly (a mixed letter MIRA wrote where every
+// read calls T made T), one base changed, and MIRA's mapping put all six
+// reads and the reference into one contig; the check after it names the
+// reads whose own clip ends where the reference begins; every sample is
+// compared, with -refcomp the changed base is a site, every read
+// homozygous there, and with -indel C's deletion is found.
 TEST(RealTracesTest, TheGuidesReferenceRoute) {
-    if (!Exists(traces)) GTEST_SKIP() << "no sample traces at " << traces;
-    if (FindProgram("mira").empty()) GTEST_SKIP() << "MIRA (Debian's mira-assembler) is not installed";
-    if (!Exists("/bin/bash")) GTEST_SKIP() << "no /bin/bash to run the guide's commands";
-    std::vector<std::string> blocks = GuideBlocks();
+    std::string const missing = WhatTheGuideMisses();
+    if (!missing.empty()) GTEST_SKIP() << missing;
     TempDir home;
     std::string const project = home.File("cutepeaks/");
     std::string const referenceFasta = home.File("reference.fasta");
-    std::string const setup = Replace(Step(blocks, "mkdir -p \"$p\""), "/path/to/cutepeaks", traces);
-    std::string const fasta = Step(blocks, "reads.fasta.qual");
-    std::string const assemble = Step(blocks, "genome,denovo");
-    std::string const check = Step(blocks, "comm -23");
-    std::string const clip = Step(blocks, "-CL:qc=yes");
-    std::string const samples = Step(blocks, "LC_ALL=C sort");
-    std::string const consensus = Step(blocks, "unpadded.fasta");
-    std::string const reference = Replace(Step(blocks, "cp /path/to/reference.fasta"), "/path/to/reference.fasta",
-                                          referenceFasta);
-    std::string const map = Step(blocks, "genome,mapping");
-    std::string const compare = Step(blocks, "-refcomp");
+    GuideSteps const guide(traces, referenceFasta);
     ASSERT_FALSE(HasFailure());
 
-    RunResult converted = Guide(home.Path(), {setup, "   trelvik\n"});
+    RunResult converted = Guide(home.Path(), {guide.setup, "   trelvik\n"});
     ASSERT_EQ(converted.status, 0) << converted.err;
     WriteCopyWithDeletion(project, "A_forward", "C_forward", 305, 20);
     WriteCopyWithDeletion(project, "A_reverse", "C_reverse", 227, 20);
-    RunResult assembled = Guide(home.Path(), {setup, fasta, assemble, check});
+    RunResult assembled = Guide(home.Path(), {guide.setup, guide.fasta, guide.assemble, guide.check});
     ASSERT_EQ(assembled.status, 0) << assembled.err;
     EXPECT_EQ(Contigs(assembled.out, "left out: C_forward\nleft out: C_reverse\n"),
               (std::vector<std::string>{"cutepeaks_c1: A_forward A_reverse B_forward B_reverse"}))
         << assembled.out;
 
-    // The reference from the consensus, as the guide makes it: plain bases
-    // only; then its base 600 changed, a variant all the samples share.
-    RunResult made = Guide(home.Path(), {setup, consensus});
+    // The reference from the consensus, as the guide makes it, after MIRA's
+    // consensus got a W at base 304, where every read calls T: plain bases
+    // only, and T there; then its base 600 changed, a variant all the
+    // samples share.
+    MakeMixed(project + "edit_dir/cutepeaks.ace", "cutepeaks_c1", 304, 'T', 'W');
+    RunResult made = Guide(home.Path(), {guide.setup, guide.consensus});
     ASSERT_EQ(made.status, 0) << made.err;
     std::string fromConsensus = ReadFile(project + "edit_dir/reference.fasta");
     ASSERT_EQ(fromConsensus.compare(0, 10, ">amplicon\n"), 0) << fromConsensus;
@@ -436,15 +525,16 @@ TEST(RealTracesTest, TheGuidesReferenceRoute) {
     EXPECT_EQ(bases.find_first_not_of("ACGTN"), std::string::npos) << bases;
     EXPECT_TRUE(Exists(project + "phd_dir/amplicon.REF.phd.1"));
     ASSERT_GE(bases.size(), 600u);
+    EXPECT_EQ(bases[303], 'T');
     EXPECT_EQ(bases[599], 'C');
     bases[599] = 'T';
     WriteFile(referenceFasta, ">amplicon\n" + bases + "\n");
-    RunResult written = Guide(home.Path(), {setup, reference});
+    RunResult written = Guide(home.Path(), {guide.setup, guide.reference});
     ASSERT_EQ(written.status, 0) << written.err;
 
     // With the clip, C in a contig of its own, where it is compared with
     // no other sample.
-    RunResult apart = Guide(home.Path(), {setup, clip, check, samples});
+    RunResult apart = Guide(home.Path(), {guide.setup, guide.clip, guide.check, guide.samples});
     ASSERT_EQ(apart.status, 0) << apart.err;
     EXPECT_EQ(Contigs(apart.out, "cutepeaks_c1 \"A\": A_forward A_reverse\ncutepeaks_c1 \"B\": B_forward B_reverse\n"
                                  "cutepeaks_c2 \"C\": C_forward C_reverse\n"),
@@ -454,7 +544,8 @@ TEST(RealTracesTest, TheGuidesReferenceRoute) {
 
     // Mapped: one contig of every read and the reference, and C a sample
     // of it.
-    RunResult mapped = Guide(home.Path(), {setup, fasta, map, check, samples, compare});
+    RunResult mapped =
+        Guide(home.Path(), {guide.setup, guide.fasta, guide.map, guide.check, guide.samples, guide.compare});
     ASSERT_EQ(mapped.status, 0) << mapped.err;
     std::string const grouped = "amplicon.REF_bb \"A\": A_forward A_reverse\namplicon.REF_bb \"B\": B_forward B_reverse\n"
                                 "amplicon.REF_bb \"C\": C_forward C_reverse\n";
@@ -462,9 +553,15 @@ TEST(RealTracesTest, TheGuidesReferenceRoute) {
         << mapped.out;
     std::string ace = ReadFile(project + "edit_dir/cutepeaks.ace");
     EXPECT_NE(ace.find("\nAF amplicon.REF U "), std::string::npos) << ace;
+    // The reads the reference cut short, as the guide shows them.
+    RunResult cut = Guide(home.Path(), {guide.setup, guide.cutShort});
+    ASSERT_EQ(cut.status, 0) << cut.err;
+    EXPECT_EQ(cut.out, GuideShows("For the four traces and sample `C` on that reference")) << cut.out;
     std::string report = ReadFile(project + "edit_dir/quorvalix.out");
     EXPECT_NE(report.find("\nREFERENCE  amplicon.REF\n"), std::string::npos);
     EXPECT_EQ(Block(report, "POLY"), Block("\n" + GuideShows("`-refcomp` gives this POLY block"), "POLY")) << report;
+    EXPECT_EQ(Block(report, "INDEL"), Block("\n" + GuideShows("deletion is in the `INDEL` block"), "INDEL")) << report;
+    EXPECT_NE(Block(report, "INDEL"), "");
     std::vector<Site> sites = SampleSites();
     EXPECT_EQ(CheckSampleSites(report, sites, {"A", "B", "C"}), 3) << report;
     int homozygous = 0;
@@ -476,12 +573,55 @@ TEST(RealTracesTest, TheGuidesReferenceRoute) {
     EXPECT_EQ(homozygous, 6) << report;
 
     // -ref: the samples' sites only, at the same reference positions.
-    RunResult positions = Guide(home.Path(), {setup, "quorvalix -source 1 1 -ref -output\n"});
+    RunResult positions = Guide(home.Path(), {guide.setup, "quorvalix -source 1 1 -ref -output\n"});
     ASSERT_EQ(positions.status, 0) << positions.err;
     report = ReadFile(project + "edit_dir/quorvalix.out");
     std::vector<Site> positioned = SampleSites();
     EXPECT_EQ(CheckSampleSites(report, positioned, {"A", "B", "C"}), 2) << report;
     for (size_t k = 0; k < sites.size(); ++k) EXPECT_EQ(positioned[k].position, sites[k].position);
+}
+
+// The guide's check after mapping on the four traces: mapped onto the
+// consensus without its first and last 20 bases, all four reads are cut
+// short where they go on beyond it, and named; mapped onto the consensus
+// with the bases of the reads beyond its ends added (the amplicon as far as
+// its reads reach), none is. Both keep the two sites of the samples, with
+// the same scores: they lie far from the ends.
+TEST(RealTracesTest, TheGuidesClipCheck) {
+    std::string const missing = WhatTheGuideMisses();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    TempDir home;
+    GuideSteps const guide(traces, home.File("amplicon.fasta"));
+    ASSERT_FALSE(HasFailure());
+    std::string const project = home.File("cutepeaks/");
+
+    RunResult assembled =
+        Guide(home.Path(), {guide.setup, "   trelvik\n", guide.fasta, guide.assemble, guide.consensus});
+    ASSERT_EQ(assembled.status, 0) << assembled.err;
+    std::string bases;
+    for (std::string const& line : SplitLines(ReadFile(project + "edit_dir/reference.fasta").substr(10))) bases += line;
+    auto const [before, after] = BasesBeyond(project + "edit_dir/cutepeaks.ace", "cutepeaks_c1");
+    ASSERT_GT(bases.size(), 40u);
+    std::cout << "the reads go on " << before.size() << " bases before the consensus and " << after.size()
+              << " after it" << std::endl;
+
+    std::vector<std::vector<Site>> sites;
+    for (bool trimmed : {true, false}) {
+        SCOPED_TRACE(trimmed ? "trimmed" : "whole");
+        WriteFile(home.File("amplicon.fasta"),
+                  ">amplicon\n" + (trimmed ? bases.substr(20, bases.size() - 40) : before + bases + after) + "\n");
+        RunResult mapped =
+            Guide(home.Path(), {guide.setup, guide.reference, guide.fasta, guide.map, guide.samples, guide.compare});
+        ASSERT_EQ(mapped.status, 0) << mapped.err;
+        RunResult checked = Guide(home.Path(), {guide.setup, guide.cutShort});
+        ASSERT_EQ(checked.status, 0) << checked.err;
+        EXPECT_EQ(checked.out, trimmed ? GuideShows("without its first and last 20 bases") : "");
+        std::string report = ReadFile(project + "edit_dir/quorvalix.out");
+        sites.push_back(SampleSites());
+        EXPECT_EQ(CheckSampleSites(report, sites.back(), {"A", "B"}), 2) << report;
+    }
+    ASSERT_EQ(sites.size(), 2u);
+    for (size_t k = 0; k < sites[0].size(); ++k) EXPECT_EQ(sites[0][k].score, sites[1][k].score);
 }
 
 // Step 2's check and TraceTuner route: traces trelvik cannot convert (an
@@ -541,6 +681,24 @@ TEST(RealTracesTest, TheGuidesTraceTunerRoute) {
     }
 }
 
+// Step 1's copy: every trace trelvik reads (ABIF and SCF, gzip-compressed
+// too, the extension in either case, the name with a blank), and nothing
+// else of the folder.
+TEST(ReadmeGuideTest, TheCopyTakesEveryTraceAndNothingElse) {
+    if (!Exists("/bin/bash")) GTEST_SKIP() << "no /bin/bash to run the guide's commands";
+    TempDir source;
+    std::vector<std::string> const copied = {"A.AB1",    "a b.ab1",  "a.ab1",    "c.abi",   "d.scf",
+                                             "e.SCF.gz", "f.ab1.gz", "g.abi.gz", "h.scf.gz"};
+    for (std::string const& name : copied) source.Write(name, "");
+    for (char const* name : {"notes.txt", "i.fasta", "j.ab1.bak", "scf", "x.gz", "ab1"}) source.Write(name, "");
+    std::string const setup = Replace(Step(GuideBlocks(), "mkdir -p \"$p\""), "/path/to/cutepeaks", source.Path());
+    ASSERT_FALSE(HasFailure());
+    TempDir home;
+    RunResult run = RunProgram({"/bin/bash", "-c", setup}, home.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ListDir(home.File("cutepeaks/chromat_dir")), copied);
+}
+
 // Step 1's renaming: every blank and every character MIRA warns about in a
 // read name (it keeps such names) becomes '_'; what MIRA takes silently
 // stays.
@@ -596,10 +754,8 @@ TEST(ReadmeGuideTest, TheAssemblyCheckNamesWhatIsNotAnalysed) {
 // the contig's (name) order, the reference read left out.
 TEST(ReadmeGuideTest, TheSampleCheckGroupsReadsAsTheDetectorDoes) {
     if (!Exists("/bin/bash")) GTEST_SKIP() << "no /bin/bash to run the guide's commands";
-    std::string check = Step(GuideBlocks(), "LC_ALL=C sort");
+    std::string const check = Unset(Step(GuideBlocks(), "LC_ALL=C sort"), "   samples='-source 1 1'");
     ASSERT_FALSE(HasFailure());
-    ASSERT_EQ(check.compare(0, check.find('\n'), "   samples='-source 1 1'"), 0) << check;
-    check = check.substr(check.find('\n') + 1);  // each case sets its own choice
     // Names of fixed and varying width, delimited IDs in any field, names
     // that end before the ID, the reference; then many short random names,
     // in a second contig.
@@ -666,4 +822,119 @@ TEST(ReadmeGuideTest, TheSampleCheckGroupsReadsAsTheDetectorDoes) {
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, expected);
     }
+}
+
+// The reference route's check after mapping: a read whose clip ends at an
+// end of the reference while its bases go on beyond is named, with the
+// number of its bases (pads not counted) beyond the reference; a read
+// whose own clip ends short of that end, one that ends there itself, and
+// the reads of a contig without a reference are not. Names of any
+// characters, a complemented reference and ACE tags that hold such lines
+// change nothing.
+TEST(ReadmeGuideTest, TheClipCheckNamesReadsTheReferenceCutShort) {
+    if (!Exists("/bin/bash")) GTEST_SKIP() << "no /bin/bash to run the guide's commands";
+    std::string const check = Step(GuideBlocks(), "cut short: ");
+    ASSERT_FALSE(HasFailure());
+    // Contig c1: the reference amp.REF at columns 3 to 12. Contig c2: the
+    // reference x.REF, complemented, at columns 1 to 10, and reads of the
+    // same shapes. Contig c3: the same reads and no reference.
+    struct Read {
+        std::string name, bases;
+        int start, first, last;
+    };
+    std::vector<Read> const shapes = {
+        {"r1", "A*GTACGT", 1, 3, 8},           // clip from the reference's first column, 2 columns before, one a pad
+        {"r$2", "ACGTAC*GT", 8, 1, 5},         // clip to its last column, 4 columns after it, one a pad
+        {"r3", "ACGTACGT", 1, 4, 8},           // its own clip starts inside
+        {"r4", "ACGTA", 4, 1, 5},              // inside
+        {"%s\\n}", "ACGTACGTAC", 3, 1, 10},    // exactly the reference's columns
+        {"CT{", "ACGTACGTACGTACG", 1, 3, 12},  // cut at both ends: 2 + 3 bases
+        {"r7", "ACGTACGTACGTACG", 1, 2, 12},   // cut at the end only, its own clip starts before
+    };
+    std::string ace = "AS 3 23\n\n";
+    auto contig = [&ace](std::string const& name, int length, std::vector<Read> const& reads) {
+        ace += "CO " + name + " " + std::to_string(length) + " " + std::to_string(reads.size()) + " 1 U\n" +
+               std::string(length, 'A') + "\n\nBQ\n" + std::string(length, '1') + "\n\n";
+        for (Read const& read : reads)
+            ace += "AF " + read.name + (read.name == "x.REF" ? " C " : " U ") + std::to_string(read.start) + "\n";
+        ace += "\n";
+        for (Read const& read : reads)
+            ace += "RD " + read.name + " " + std::to_string(read.bases.size()) + " 0 0\n" + read.bases + "\n\nQA " +
+                   std::to_string(read.first) + " " + std::to_string(read.last) + " " + std::to_string(read.first) +
+                   " " + std::to_string(read.last) + "\nDS PHD_FILE: " + read.name + ".phd.1\n\n" + "RT{\n" +
+                   read.name + " comment quorValix 1 1 261210:233546\nCOMMENT{\nQA 1 1 1 1\nAF " + read.name +
+                   " U 99\nC}\n}\n\n";
+    };
+    std::vector<Read> first = shapes, second, third = shapes;
+    first.push_back({"amp.REF", "ACGTACGTAC", 3, 1, 10});
+    for (Read read : shapes) {
+        read.name = "c2_" + read.name;
+        read.start -= 2;
+        second.push_back(read);
+    }
+    second.insert(second.begin(), {"x.REF", "ACGTACGTAC", 1, 1, 10});
+    for (Read& read : third) read.name = "c3_" + read.name;
+    contig("c1", 15, first);
+    contig("c2", 13, second);
+    contig("c3", 15, third);
+    TempDir project;
+    ASSERT_EQ(mkdir(project.File("edit_dir").c_str(), 0755), 0);
+    WriteFile(project.File("edit_dir/test.ace"), ace);
+    RunResult run = RunProgram({"/bin/bash", "-c", "name=test\n" + check}, project.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "cut short: r1 (1 base beyond amp.REF)\n"
+              "cut short: r$2 (3 bases beyond amp.REF)\n"
+              "cut short: CT{ (5 bases beyond amp.REF)\n"
+              "cut short: r7 (3 bases beyond amp.REF)\n"
+              "cut short: c2_r1 (1 base beyond x.REF)\n"
+              "cut short: c2_r$2 (3 bases beyond x.REF)\n"
+              "cut short: c2_CT{ (5 bases beyond x.REF)\n"
+              "cut short: c2_r7 (3 bases beyond x.REF)\n");
+}
+
+// The reference route's consensus reference: the chosen contig's consensus
+// from the ACE file without its pads, each mixed letter (in either case)
+// made the base that most of the contig's reads call there inside their
+// clip, the first of its bases on a tie; the reference read, the reads of
+// another contig, calls outside a clip and lines inside tags do not count.
+// A contig that is not there stops the block before wendlaric runs.
+TEST(ReadmeGuideTest, TheConsensusReferenceTakesTheBaseTheReadsCall) {
+    if (!Exists("/bin/bash")) GTEST_SKIP() << "no /bin/bash to run the guide's commands";
+    std::string const block = Unset(Step(GuideBlocks(), "R AG Y CT K GT"), "   contig=cutepeaks_c1");
+    ASSERT_FALSE(HasFailure());
+    // Contig c1, column by column: M where the reads call A inside their
+    // clip and C outside it; W where one read calls T and the reference
+    // read A; a pad; S: G twice, C once; R: A and G once each; y: T twice,
+    // C once; N; g; V: G twice, C once; K where the reads of c2 call T and
+    // one read of c1 G; a. By the letter alone (the first of its bases)
+    // it would read AACACNGAGA.
+    std::string const tagged = "RT{\nREAD comment quorValix 1 1 261210:233546\nCOMMENT{\nQA 1 1 1 1\nC}\n}\n\n";
+    auto read = [&tagged](std::string const& name, std::string const& bases, int first) {
+        return "RD " + name + " " + std::to_string(bases.size()) + " 0 0\n" + bases + "\n\nQA " +
+               std::to_string(first) + " " + std::to_string(bases.size()) + " " + std::to_string(first) + " " +
+               std::to_string(bases.size()) + "\nDS PHD_FILE: " + name + ".phd.1\n\n" + Replace(tagged, "READ", name);
+    };
+    std::string const ace =
+        "AS 2 6\n\nCO c2 11 2 1 U\nACGTACGTACG\n\nBQ\n1 1 1 1 1 1 1 1 1 1\n\nAF q1 U 1\nAF q2 U 1\n\n" +
+        read("q1", "TTTTTTTTTTT", 1) + read("q2", "TTTTTTTTTTT", 1) +
+        "CO c1 11 4 1 U\nMW*SRyNgVKa\n\nBQ\n1 1 1 1 1 1 1 1 1 1\n\n" +
+        "AF r1 U 1\nAF r2 C 1\nAF r3 U 1\nAF old.REF U 1\n\n" +
+        read("r1", "CT*GATAGGG", 2) + read("r2", "AN*CGTAGGN", 1) + read("r3", "CN*GNCAGCN", 2) +
+        read("old.REF", "AA*CGCAGAT", 1) +
+        "CT{\nc1 comment quorValix 1 1 261210:233546\nCOMMENT{\nCO c1 3 1 1 U\nTTT\nC}\n}\n";
+    TempDir project;
+    for (char const* directory : {"edit_dir", "phd_dir", "chromat_dir"})
+        ASSERT_EQ(mkdir(project.File(directory).c_str(), 0755), 0);
+    WriteFile(project.File("edit_dir/test.ace"), ace);
+    RunResult made = Guide(project.Path(), {"name=test\ncontig=c1\n", block});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(ReadFile(project.File("edit_dir/reference.fasta")), ">amplicon\nATGATNGGGA\n");
+    EXPECT_TRUE(Exists(project.File("phd_dir/amplicon.REF.phd.1")));
+
+    ASSERT_EQ(unlink(project.File("phd_dir/amplicon.REF.phd.1").c_str()), 0);
+    RunResult missing = Guide(project.Path(), {"name=test\ncontig=c9\n", block});
+    EXPECT_NE(missing.status, 0);
+    EXPECT_EQ(missing.err, "ERROR: no contig c9 in edit_dir/test.ace\n");
+    EXPECT_FALSE(Exists(project.File("phd_dir/amplicon.REF.phd.1")));
 }
