@@ -15,6 +15,10 @@ namespace {
 
 char const Program[] = "quorvalix-export";  // in the names of its hidden files
 long const WriterBlock = 1 << 20;
+// The height in pixels of a row of the calls' table, and of a section
+// without rows.
+long const RowHeight = TraceView::Height + 4;
+long const SectionHeight = 80;
 char const NoValue[] = "\xE2\x80\x93";  // an en dash, where the report gives no number
 
 char const PageStyle[] =
@@ -27,7 +31,7 @@ char const PageStyle[] =
     "tr.het{background:#ffe0bd}"
     "tr.het b{color:#b34700}"
     "td.miss{color:#b00000;font-family:sans-serif}"
-    "section{margin-top:2em}"
+    "section{margin-top:2em;content-visibility:auto}"
     "h2{font-size:1.15em;margin-bottom:.2em}"
     "code{background:#f2f2f2;padding:0 3px}";
 
@@ -222,9 +226,13 @@ void HtmlPage::AppendSiteTable(std::string& out, std::size_t first, std::size_t 
 
 void HtmlPage::DrawSite(ContigCalls const& contig, Site const& site, long number,
                         std::vector<std::string> const& pictures, std::string& out) const {
+    // A browser lays out only the sections in view, the others kept at
+    // about their height: a page of thousands of pictures opens at once.
     out += "<section id=s";
     HtmlText::AppendNumber(out, number);
-    out += "><h2>";
+    out += " style=\"contain-intrinsic-size:auto ";
+    HtmlText::AppendNumber(out, SectionHeight + RowHeight * static_cast<long>(site.calls.size()));
+    out += "px\"><h2>";
     HtmlText::Append(out, contig.name);
     out += ' ';
     HtmlText::AppendNumber(out, site.position);

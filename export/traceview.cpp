@@ -32,7 +32,7 @@ char ContigLetter(char letter, bool complemented) {
 
 char const TraceView::Style[] =
     "svg.tv{display:block}"
-    "svg.tv polyline{fill:none;stroke-width:1.2}"
+    "svg.tv path{fill:none;stroke-width:1.2}"
     "svg text{stroke:none;font:11px monospace;text-anchor:middle}"
     ".a{stroke:#00a000;fill:#00a000}.c{stroke:#0050e0;fill:#0050e0}.g{stroke:#000;fill:#000}"
     ".t{stroke:#e00000;fill:#e00000}.n{fill:#888}.s{fill:#ffe69a}";
@@ -67,32 +67,82 @@ void TraceView::MakeKnots(long site, long first, long last, long flank, std::vec
     add(end, centre(last) + step / 2);
 }
 
-// Appends a point, dropping the one before when it lies on the straight
-// line from the point before it to this one (flat stretches, even slopes)
-// and dropping this one when it repeats the last.
-void TraceView::AddPoint(std::vector<Point>& line, Point p) {
-    std::size_t n = line.size();
-    if (n > 0 && line[n - 1].x == p.x && line[n - 1].y == p.y) return;
-    if (n >= 2) {
-        Point a = line[n - 2], b = line[n - 1];
-        long dx1 = b.x - a.x, dy1 = b.y - a.y, dx2 = p.x - b.x, dy2 = p.y - b.y;
-        if (dx1 * dy2 == dy1 * dx2 && dx1 * dx2 + dy1 * dy2 > 0) {
-            line[n - 1] = p;
-            return;
+// Keeps of a line the points that matter at the picture's scale: a point
+// is left out when the line drawn without it strays from it by no more than
+// Tolerance pixels (the Ramer-Douglas-Peucker simplification). Peaks and
+// dips keep their extremes; flat stretches and even slopes shrink to their
+// ends.
+void TraceView::Simplify(std::vector<Point>& line) {
+    // First the points that lie on the straight line between their
+    // neighbours, in one pass: the baselines are mostly such.
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (k >= 2) {
+            Point a = line[k - 2], b = line[k - 1], p = line[i];
+            if ((b.x - a.x) * (p.y - b.y) == (b.y - a.y) * (p.x - b.x) &&
+                (b.x - a.x) * (p.x - b.x) + (b.y - a.y) * (p.y - b.y) >= 0) {
+                line[k - 1] = p;
+                continue;
+            }
         }
+        line[k++] = line[i];
     }
-    line.push_back(p);
+    line.resize(k);
+    std::size_t n = line.size();
+    if (n < 3) return;
+    std::vector<char> kept(n, 0);
+    kept[0] = kept[n - 1] = 1;
+    std::vector<std::pair<std::size_t, std::size_t>> spans = {{0, n - 1}};
+    while (!spans.empty()) {
+        auto [a, b] = spans.back();
+        spans.pop_back();
+        // The farthest point from the segment from a to b (by the squares
+        // of the distances).
+        long dx = line[b].x - line[a].x, dy = line[b].y - line[a].y;
+        double length = static_cast<double>(dx * dx + dy * dy);
+        double farthest = 0;
+        std::size_t at = a;
+        for (std::size_t i = a + 1; i < b; ++i) {
+            long px = line[i].x - line[a].x, py = line[i].y - line[a].y;
+            long along = px * dx + py * dy;
+            double distance;
+            if (along <= 0)
+                distance = static_cast<double>(px * px + py * py);
+            else if (along >= dx * dx + dy * dy)
+                distance = static_cast<double>((px - dx) * (px - dx) + (py - dy) * (py - dy));
+            else
+                distance = static_cast<double>(dx * py - dy * px) * static_cast<double>(dx * py - dy * px) / length;
+            if (distance > farthest) {
+                farthest = distance;
+                at = i;
+            }
+        }
+        if (farthest <= Tolerance * Tolerance) continue;
+        kept[at] = 1;
+        spans.push_back({a, at});
+        spans.push_back({at, b});
+    }
+    k = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (kept[i]) line[k++] = line[i];
+    line.resize(k);
 }
 
-void TraceView::AppendLine(std::vector<Point> const& line, std::string& out) {
+// The line as a path of straight steps, each relative to the point before
+// ("M0 62l3-1 2 0"): shorter than the points themselves.
+void TraceView::AppendPath(std::vector<Point> const& line, std::string& out) {
     if (line.size() < 2) return;
-    out += "<polyline points=\"";
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (i > 0) out += ' ';
-        HtmlText::AppendNumber(out, line[i].x);
-        out += ',';
-        HtmlText::AppendNumber(out, line[i].y);
-    }
+    out += "<path d=\"M";
+    HtmlText::AppendNumber(out, line[0].x);
+    out += ' ';
+    HtmlText::AppendNumber(out, line[0].y);
+    out += 'l';
+    for (std::size_t i = 1; i < line.size(); ++i)
+        for (long step : {line[i].x - line[i - 1].x, line[i].y - line[i - 1].y}) {
+            // A minus sign separates the numbers by itself.
+            if (out.back() != 'l' && step >= 0) out += ' ';
+            HtmlText::AppendNumber(out, step);
+        }
     out += "\"/>";
 }
 
@@ -144,7 +194,7 @@ bool TraceView::Draw(long site, long flank, std::string& out) const {
             unsigned short const* trace = channels[read.complemented ? 3 - drawn : drawn];
             for (long s = from; s <= to; ++s) {
                 long y = TraceTop + TraceHeight - (trace[s] * TraceHeight + highest / 2) / highest;
-                AddPoint(line, {xs[static_cast<std::size_t>(s - from)], y});
+                line.push_back({xs[static_cast<std::size_t>(s - from)], y});
             }
         }
         letters.clear();
@@ -164,7 +214,8 @@ bool TraceView::Draw(long site, long flank, std::string& out) const {
         out += "<g class=";
         out += drawn < 4 ? ChannelClass[drawn] : OtherClass;
         out += '>';
-        AppendLine(line, out);
+        Simplify(line);
+        AppendPath(line, out);
         if (!letters.empty()) {
             out += "<text x=\"";
             out += positions;

@@ -27,6 +27,9 @@ public:
     static int const Height = 78;       // the trace and a line of letters
     // The widest excerpt drawn: bases to either side of the site.
     static long const MaxFlank = 1000;
+    // How far, in pixels, a drawn line may stray from the samples: less
+    // than a pixel, so the simplified line looks the same.
+    static constexpr double Tolerance = 0.75;
     // The style of the pictures and of the legend: the channel colours as
     // trace viewers draw them (A green, C blue, G black, T red).
     static char const Style[];
@@ -58,8 +61,8 @@ private:
     // The column, from 0 at the left, of base k in an excerpt around `site`.
     long Column(long k, long site, long flank) const;
     void MakeKnots(long site, long first, long last, long flank, std::vector<Knot>& knots) const;
-    static void AddPoint(std::vector<Point>& line, Point p);
-    static void AppendLine(std::vector<Point> const& line, std::string& out);
+    static void Simplify(std::vector<Point>& line);
+    static void AppendPath(std::vector<Point> const& line, std::string& out);
 
     unsigned short const* const* channels;
     long samples;

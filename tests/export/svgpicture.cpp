@@ -27,6 +27,13 @@ std::string Take(std::string const& text, std::size_t& at, std::string const& ex
     return value;
 }
 
+// Numbers that a minus sign alone separates, separated by blanks.
+std::string ReplaceMinus(std::string text) {
+    for (std::size_t i = 1; i < text.size(); ++i)
+        if (text[i] == '-' && text[i - 1] != ' ') text.insert(i++, " ");
+    return text;
+}
+
 bool At(std::string const& text, std::size_t at, std::string const& expected) {
     return text.compare(at, expected.size(), expected) == 0;
 }
@@ -44,10 +51,17 @@ SvgPicture SvgPicture::Parse(std::string const& html) {
     Take(html, at, "height=\"", "\"/>");
     while (!At(html, at, "</svg>")) {
         std::string cls = Take(html, at, "<g class=", ">");
-        if (At(html, at, "<polyline")) {
-            std::vector<long> points = Numbers(Take(html, at, "<polyline points=\"", "\"/>"));
-            for (std::size_t i = 0; i + 1 < points.size(); i += 2)
-                picture.lines[cls].push_back({points[i], points[i + 1]});
+        if (At(html, at, "<path")) {
+            // "M x y l dx dy dx dy ...": each step from the point before.
+            std::string d = Take(html, at, "<path d=\"M", "\"/>");
+            std::size_t l = d.find('l');
+            std::vector<long> start = Numbers(d.substr(0, l));
+            std::vector<long> steps = Numbers(ReplaceMinus(d.substr(l + 1)));
+            if (start.size() != 2 || steps.size() % 2 != 0) throw std::runtime_error("bad path " + d);
+            auto& line = picture.lines[cls];
+            line.push_back({start[0], start[1]});
+            for (std::size_t i = 0; i < steps.size(); i += 2)
+                line.push_back({line.back().first + steps[i], line.back().second + steps[i + 1]});
         }
         if (At(html, at, "<text")) {
             std::vector<long> xs = Numbers(Take(html, at, "<text x=\"", "\""));

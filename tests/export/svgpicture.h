@@ -12,7 +12,7 @@
 struct SvgPicture {
     long width = 0, height = 0;
     long bandX = -1, bandWidth = 0;
-    std::map<std::string, std::vector<std::pair<long, long>>> lines;  // class: points (x, y)
+    std::map<std::string, std::vector<std::pair<long, long>>> lines;  // class: the path's points (x, y)
     std::map<std::string, std::vector<std::pair<long, std::string>>> letters;  // class: (x, letter as written)
 
     // The first <svg class=tv ...> ... </svg> in `html`; throws when there

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "callset.h"
@@ -91,6 +92,48 @@ TEST(TraceView, UnevenPeaksLineUpWithTheirColumns) {
     for (long column = 0; column < 9; ++column) expected.insert(column * W + W / 2);
     EXPECT_EQ(expected, TopXs(picture, "a"));
     for (auto const& letter : picture.letters.at("a")) EXPECT_TRUE(expected.count(letter.first)) << letter.first;
+}
+
+// The distance from a point to a drawn line.
+double Distance(std::pair<long, long> p, std::vector<std::pair<long, long>> const& line) {
+    double best = 1e9;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        double ax = line[i].first, ay = line[i].second, bx = line[i + 1].first, by = line[i + 1].second;
+        double dx = bx - ax, dy = by - ay, length2 = dx * dx + dy * dy;
+        double t = length2 > 0 ? std::clamp(((p.first - ax) * dx + (p.second - ay) * dy) / length2, 0.0, 1.0) : 0;
+        best = std::min(best, std::hypot(p.first - (ax + t * dx), p.second - (ay + t * dy)));
+    }
+    return best;
+}
+
+TEST(TraceView, TheDrawnLineKeepsEverySampleWithinTheTolerance) {
+    // Noise in every channel; one sample a pixel, and several samples a
+    // pixel, where the line runs up and down one column.
+    for (long spacing : {16L, 40L}) {
+        SCOPED_TRACE("spacing " + std::to_string(spacing));
+        TraceData trace = PeakTrace("ACGTTGCAGCATGCAAGTC", spacing, 8, 'G');
+        unsigned seed = 7;
+        for (auto& channel : trace.channels)
+            for (int& v : channel) v += static_cast<int>((seed = seed * 1103515245 + 12345) >> 16) % 90;
+        SvgPicture picture = Drawn(trace, false).Picture(8, 5);
+        // Bases 3 to 13 around base 8: sample s lies at x = (s - from) * W / spacing.
+        long from = spacing * 4 - spacing / 2, to = spacing * 14 + spacing / 2;
+        long highest = 0;
+        for (auto const& channel : trace.channels)
+            for (long s = from; s <= to; ++s) highest = std::max<long>(highest, channel[s]);
+        char const* cls[4] = {"a", "c", "g", "t"};
+        std::size_t points = 0;
+        for (int ch = 0; ch < 4; ++ch) {
+            auto const& line = picture.lines.at(cls[ch]);
+            points += line.size();
+            for (long s = from; s <= to; ++s) {
+                long x = std::lround(static_cast<double>((s - from) * W) / spacing);
+                long y = Baseline - (trace.channels[ch][s] * TraceView::TraceHeight + highest / 2) / highest;
+                EXPECT_LE(Distance({x, y}, line), TraceView::Tolerance + 1e-9) << cls[ch] << " sample " << s;
+            }
+        }
+        EXPECT_LT(points, 4 * static_cast<std::size_t>(to - from + 1) * 2 / 3);  // in fewer points
+    }
 }
 
 TEST(TraceView, ComplementedReadsAreMirroredWithTheirChannelsSwapped) {
