@@ -340,7 +340,7 @@ void HtmlPage::DrawContig(std::size_t c, std::string& out) {
         DrawSite(contig, contig.sites[i], firstSite[c] + static_cast<long>(i), pictures[i], out);
 }
 
-std::string HtmlPage::ContigPage(std::string const& path, std::size_t c, std::string const& sections) const {
+void HtmlPage::WriteContigPage(std::string const& path, std::size_t c, std::string& sections) {
     ContigCalls const& contig = calls.contigs[c];
     std::string page;
     AppendHead(page, contig.name);
@@ -354,13 +354,14 @@ std::string HtmlPage::ContigPage(std::string const& path, std::size_t c, std::st
     AppendSiteTable(page, c, c + 1, "");
     page += sections;
     page += "</body></html>\n";
-    return page;
+    std::string().swap(sections);
+    WriteFile(ContigPagePath(path, static_cast<long>(c) + 1), {&page});
 }
 
-bool HtmlPage::WriteFile(std::string const& path, std::string const& content) {
+bool HtmlPage::WriteFile(std::string const& path, std::vector<std::string const*> const& parts) {
     PendingFile file(writer, Str(path.c_str()), Program);
     if (file.Open()) {
-        writer.AppendByte(content.data(), static_cast<long>(content.size()));
+        for (std::string const* part : parts) writer.AppendByte(part->data(), static_cast<long>(part->size()));
         if (file.Close() && file.Replace()) return true;
     }
     std::cerr << "ERROR: can not write file " << path << ": " << file.GetErrorText() << std::endl;
@@ -375,8 +376,8 @@ bool HtmlPage::Write(std::string const& path) {
     AppendSummary(head);
     std::string table;
     AppendSiteTable(table, 0, calls.contigs.size(), "");
-    char const tail[] = "</body></html>\n";
-    std::size_t size = head.size() + table.size() + sizeof tail - 1;
+    std::string const tail = "</body></html>\n";
+    std::size_t size = head.size() + table.size() + tail.size();
 
     // The contigs' sections are kept until the page would pass the limit;
     // from then on each goes to a page of its own as it is drawn.
@@ -389,25 +390,18 @@ bool HtmlPage::Write(std::string const& path) {
         if (!split && size > sizeLimit) {
             split = true;
             for (std::size_t k = 0; k < c; ++k)
-                if (!calls.contigs[k].sites.empty()) {
-                    WriteFile(ContigPagePath(path, static_cast<long>(k) + 1), ContigPage(path, k, sections[k]));
-                    std::string().swap(sections[k]);
-                }
+                if (!calls.contigs[k].sites.empty()) WriteContigPage(path, k, sections[k]);
         }
-        if (split) {
-            WriteFile(ContigPagePath(path, static_cast<long>(c) + 1), ContigPage(path, c, sections[c]));
-            std::string().swap(sections[c]);
-        }
+        if (split) WriteContigPage(path, c, sections[c]);
     }
     if (split) {
         table.clear();
         AppendSiteTable(table, 0, calls.contigs.size(), path);
         head += "<p>The traces are on one page per contig: follow a site's link.</p>\n";
     }
-    std::string page = std::move(head);
-    page += table;
-    for (std::string const& section : sections) page += section;
-    page += tail;
+    std::vector<std::string const*> page = {&head, &table};
+    for (std::string const& section : sections) page.push_back(&section);
+    page.push_back(&tail);
     WriteFile(path, page);
     return allDrawn && allWritten;
 }

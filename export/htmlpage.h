@@ -62,8 +62,10 @@ private:
     // section: on this page, or on the contig's page beside `pagePath`.
     void AppendSiteTable(std::string& out, std::size_t first, std::size_t end, std::string const& pagePath) const;
     std::string Genotype(Site const& site, Call const& call) const;
-    std::string ContigPage(std::string const& path, std::size_t contig, std::string const& sections) const;
-    bool WriteFile(std::string const& path, std::string const& content);
+    // Writes the page of a contig, its sections taken (and freed).
+    void WriteContigPage(std::string const& path, std::size_t contig, std::string& sections);
+    // Writes the parts one after another into the file.
+    bool WriteFile(std::string const& path, std::vector<std::string const*> const& parts);
     void Report(ReadInfo const& read, std::string const& problem);
 
     CallSet const& calls;
