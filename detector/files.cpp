@@ -246,6 +246,17 @@ void Files::CheckOutputs() {
     outputs.CheckWritable();
 }
 
+void Files::OpenOutputs() {
+    if (parameters->DoFileOutput()) PrepareOutput(reportOutput, outFile);
+    if (parameters->DoNavFile()) PrepareOutput(navOutput, navFile);
+}
+
+PendingOutput& Files::PrepareOutput(std::optional<PendingOutput>& output, Str const& path) {
+    if (!output) output.emplace(path);
+    output->Prepare();
+    return *output;
+}
+
 int Files::GetScore(int score, bool asRank) const {
     if (!asRank && rankLimit == 0) return score;
     for (int k = 0; k < 5; ++k)

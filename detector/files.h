@@ -6,11 +6,13 @@
 
 #include <regex.h>
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "ctime.h"
 #include "fileio.h"
+#include "pendingoutput.h"
 #include "progress.h"
 #include "str.h"
 
@@ -20,7 +22,6 @@ class Parameters;
 class PhdTagKeeper;
 class Sequence;
 
-class InterruptGuard;
 class OutputFiles;
 
 class Files {
@@ -56,6 +57,11 @@ public:
     // file of a read of the assembly, they are not one file, and each can
     // be made. Prints the fault and throws 1.
     void CheckOutputs();
+    // Before the project is rewritten: makes the report and the navigation
+    // file the run writes, each under a hidden name until it is complete,
+    // so that one that cannot be made ends the run (prints the file and
+    // throws 1) with the project as it was.
+    void OpenOutputs();
     void ReadSequenceFiles();
 
     // The detector's findings written back as tags: consensus tags in the
@@ -105,14 +111,9 @@ protected:
     void WritePhdHead(Sequence& read);
     void ReadClearedPhdFile(Str const& path, PhdTagKeeper& keeper, bool copy);
     void ClearPhdFile(Str const& path);
-    // Opens a report or navigation file for `writer`; the run fails when it
-    // cannot be created. Until CloseOutput, an interrupting signal removes
-    // it (through `guard`; behind a link, the file the link names; never a
-    // device) rather than leave it cut short.
-    void OpenOutput(Str const& path, InterruptGuard& guard);
-    // Closes a report or navigation file; a file that could not be written
-    // whole is removed as a signal would remove it, and the run fails.
-    void CloseOutput(Str const& path, InterruptGuard& guard);
+    // The report or the navigation file at `path`, made now unless
+    // OpenOutputs made it.
+    static PendingOutput& PrepareOutput(std::optional<PendingOutput>& output, Str const& path);
 
     Assembly* assembly;
     Directory directory;
@@ -154,6 +155,8 @@ protected:
     Str tagComment;
     Str dateFormat;
     std::unordered_map<std::string, int> targetModes;  // by path, from CheckUpdateTargets
+    std::optional<PendingOutput> reportOutput;
+    std::optional<PendingOutput> navOutput;
 };
 
 #endif

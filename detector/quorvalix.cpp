@@ -67,6 +67,7 @@ void Quorvalix::Run(int argc, char** argv) {
     }
     files.ReadAceFile();
     files.CheckOutputs();
+    files.OpenOutputs();
     files.ReadSequenceFiles();
     assembly.Process(parameters);
     files.UpdateAceFile();

@@ -6,7 +6,6 @@
 #include "contig.h"
 #include "fatalerror.h"
 #include "files.h"
-#include "interruptguard.h"
 #include "parameters.h"
 #include "vector.h"
 
@@ -626,11 +625,11 @@ char const* DatePattern(Str const& setting) {
 
 void Files::WriteOutFile() {
     FileWriter* out = &coutWriter;
-    InterruptGuard guard;
+    PendingOutput* output = nullptr;
     if (parameters->DoFileOutput()) {
         std::cerr << "Writing the output file " << outFile << "\n" << std::endl;
-        OpenOutput(outFile, guard);
-        out = &writer;
+        output = &PrepareOutput(reportOutput, outFile);
+        out = &output->Open();
     } else {
         std::cerr << "Writing to standard output.\n" << std::endl;
     }
@@ -649,8 +648,8 @@ void Files::WriteOutFile() {
     while (Contig* contig = assembly->GetNext())
         if (contig->IsValid()) report.WriteContig(*contig);
     report.End();
-    if (out == &writer) {
-        CloseOutput(outFile, guard);
+    if (output) {
+        output->Finish();
     } else if (!coutWriter.Close()) {
         FatalError("ERROR: can not write the report to standard output");
     }

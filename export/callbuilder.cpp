@@ -31,6 +31,13 @@ std::string ReverseComplement(std::string const& bases) {
 
 std::string Number(long value) { return std::to_string(value); }
 
+// A tag's comment without the blanks that joining its lines leaves.
+std::string Trimmed(std::string const& text) {
+    size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos) return std::string();
+    return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
+}
+
 // The sequence a contig's positions count in: the re-called consensus, or
 // the reference read in its own orientation.
 class Coordinates {
@@ -475,32 +482,68 @@ private:
         out.sites.push_back(std::move(site));
     }
 
+    // The marked bases and the comment of a manual indel's row. The flank
+    // width is not in the report: it is the width at which the row's flanks
+    // are those of the sequence they come from.
+    bool MarkedStretch(ReportedManualIndel const& row, long first, long& last, std::string& bases,
+                       std::string& comment) const {
+        TextSequence& source = reported.hasReference ? *contig.GetReferenceSequence() : consensus;
+        size_t gap = row.xml ? 1 : 2;
+        std::string const& text = row.text;
+        for (int width = 0; width <= 50; ++width) {
+            size_t w = static_cast<size_t>(width);
+            Str left, right, marked;
+            source.GetFlankingSequence(left, right, first, first, width);
+            if (text.size() < w + gap + 1 || text.compare(0, w, Text(left)) != 0 ||
+                text.find_first_not_of(' ', w) != w + gap)
+                continue;
+            size_t end = text.find(' ', w + gap);
+            std::string word = text.substr(w + gap, end == std::string::npos ? std::string::npos : end - w - gap);
+            long position = row.position + static_cast<long>(word.size()) - 1;
+            if (position >= static_cast<long>(columnOf.size()) || columnOf[static_cast<size_t>(position)] < 0) continue;
+            last = columnOf[static_cast<size_t>(position)];
+            source.GetIndelSequence(marked, first, last);
+            source.GetFlankingSequence(left, right, first, last, width);
+            size_t after = w + gap + word.size();
+            if (Text(marked) != word || text.compare(after, gap, std::string(gap, ' ')) != 0) continue;
+            size_t at = after + gap;
+            if (text.compare(at, w, Text(right)) != 0) continue;
+            bases = word;
+            comment = text.size() > at + w ? text.substr(at + w) : std::string();
+            return true;
+        }
+        return false;
+    }
+
     // Indels marked by hand: the marked consensus bases are what the other
-    // allele lacks. A read with an indel of its own nearby carries it.
+    // allele lacks. A read tagged with the marked indel's type is usable
+    // there without an indel; any other tag marks a read with an indel of
+    // its own nearby, which carries it.
     void ManualIndels() {
         std::multimap<long, ReportedIndelTag const*> tags;
         for (ReportedIndelTag const& row : reported.indelTags) tags.emplace(row.position, &row);
         for (ReportedManualIndel const& row : reported.manualIndels) {
-            ManualSite* marked = nullptr;
-            long first = 0, last = 0;
-            contig.StartManualIndels();
-            while (ManualSite* candidate = contig.GetManualIndel()) {
-                candidate->GetPositions(first, last);
-                if (consensus.GetSequencePosition(first) == row.position) {
-                    marked = candidate;
-                    break;
-                }
-            }
-            if (!marked) Fault(Where(row) + " lists an indel marked by hand, which the ACE file does not mark");
+            long first = Column(row), last = first;
+            std::string marked, comment;
+            if (!MarkedStretch(row, first, last, marked, comment))
+                Fault(Where(row) + ": the marked indel's flanks and bases are not those of the consensus");
             Site site;
             site.kind = Site::Indel;
             site.manual = true;
             site.column = first;
             site.consensusPosition = row.position;
-            site.tagType = Text(marked->GetTagName());
-            site.comment = Text(marked->GetComment());
+            site.comment = Trimmed(comment);
+            auto rows = tags.equal_range(row.position);
+            // The tag type: the ACE file's, where the settings name it; else
+            // the tag of the reads that are not the run's default tag for a
+            // read with an indel nearby.
+            contig.StartManualIndels();
+            while (ManualSite* candidate = contig.GetManualIndel())
+                if (candidate->GetPosition() == first) site.tagType = Text(candidate->GetTagName());
+            for (auto it = rows.first; it != rows.second && site.tagType.empty(); ++it)
+                if (it->second->tag != "heterozygoteIndel") site.tagType = it->second->tag;
             std::string bases = coordinates.Bases(first, last);
-            site.indelLength = bases.empty() ? last - first + 1 : static_cast<long>(bases.size());
+            site.indelLength = static_cast<long>(marked.size());
             long anchor = coordinates.Anchor(first, last);
             if (!Place(site, anchor, row)) continue;
             char base = coordinates.Letter(anchor);
@@ -508,7 +551,6 @@ private:
                 site.alleles = {std::string(1, coordinates.Base(anchor)), "<INDEL>"};
             else
                 site.alleles = {coordinates.Allele(base, bases), coordinates.Allele(base, "")};
-            auto rows = tags.equal_range(row.position);
             for (auto it = rows.first; it != rows.second; ++it) {
                 ReportedIndelTag const& tag = *it->second;
                 Call call = MakeCall(Read(tag.read, tag), tag.readPosition, tag.tag);
@@ -531,7 +573,7 @@ private:
                 flagged->verified = true;
                 if (flagged->tagType.empty()) {
                     flagged->tagType = row.tagType;
-                    flagged->comment = row.comment;
+                    flagged->comment = Trimmed(row.comment);
                 }
                 continue;
             }
@@ -541,7 +583,7 @@ private:
             site.column = column;
             site.consensusPosition = row.position;
             site.tagType = row.tagType;
-            site.comment = row.comment;
+            site.comment = Trimmed(row.comment);
             if (!Place(site, column, row)) continue;
             site.alleles.push_back(std::string(1, coordinates.Base(column)));
             out.sites.push_back(std::move(site));

@@ -188,8 +188,8 @@ public:
         ReportedManualIndel indel;
         size_t next;
         RowPositions(row, line, contig.hasReference, layout, indel, next);
-        // The flanks, bases and comment are the ACE file's; only the
-        // position is taken here.
+        indel.text = row.substr(next);
+        indel.xml = layout.xml;
         contig.manualIndels.push_back(indel);
     }
 

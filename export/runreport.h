@@ -42,10 +42,12 @@ struct ReportedIndel : ReportedRow {
     long length = 0;
 };
 
-// An indel marked by hand (POLYINDEL block).
+// An indel marked by hand (POLYINDEL block). The flanks, the marked bases
+// and the comment stand in `text` as the layout wrote them; their widths
+// are told by the sequence they come from.
 struct ReportedManualIndel : ReportedRow {
-    std::string sequence;  // the marked bases
-    std::string comment;
+    std::string text;  // the row after its positions
+    bool xml = false;
 };
 
 // A read at an indel marked by hand (COLUMNINDEL block): the tag is the

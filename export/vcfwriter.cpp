@@ -12,8 +12,20 @@ struct Used {
 
 bool Differs(Site const& site) { return site.position != site.consensusPosition; }
 
+// A header line; control characters in what the report gave it (an XML
+// report may hold line feeds in a value) percent-encoded, so that it stays
+// one line.
 void Line(std::string& out, std::string const& text) {
-    out += text;
+    static char const hex[] = "0123456789ABCDEF";
+    for (unsigned char c : text) {
+        if (c < ' ' || c == 0x7F) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
     out += '\n';
 }
 

@@ -116,16 +116,32 @@ bool Directory::Check(Str const& path, bool read, bool write) {
 
 bool Directory::Check(char const* path, bool read, bool write) {
     struct stat status;
-    checkError = 0;
-    if (!path || ::stat(path, &status) != 0 || !S_ISDIR(status.st_mode)) {
-        checkError = 1;
+    checkError = Usable;
+    checkCause = 0;
+    if (!path) {
+        checkError = NotADirectory;
+        checkCause = EINVAL;
+    } else if (::stat(path, &status) != 0) {
+        checkError = NotADirectory;
+        checkCause = errno;
+    } else if (!S_ISDIR(status.st_mode)) {
+        checkError = NotADirectory;
+        checkCause = ENOTDIR;
     } else if (read && ::access(path, R_OK | X_OK) != 0) {
-        checkError = 2;
+        checkError = NotReadable;
+        checkCause = errno;
     } else if (write && ::access(path, W_OK | X_OK) != 0) {
-        checkError = 3;
+        checkError = NotWritable;
+        checkCause = errno;
     }
-    return checkError == 0;
+    return checkError == Usable;
 }
+
+bool Directory::IsMissing() const {
+    return checkError == NotADirectory && (checkCause == ENOENT || checkCause == ENOTDIR);
+}
+
+char const* Directory::GetCheckReason() const { return std::strerror(checkCause); }
 
 Str Directory::GetHomeDirectory() { return WithSlash(std::getenv("HOME")); }
 

@@ -32,6 +32,11 @@ public:
     bool Check(Str const& path, bool read, bool write);
     bool Check(char const* path, bool read, bool write);
     long GetError() const { return checkError; }
+    // The last check failed for want of a directory: nothing is at the path
+    // (a link that names no file included), or no directory.
+    bool IsMissing() const;
+    // The system's text for why the last check failed.
+    char const* GetCheckReason() const;
     // The programs' message for the last failed check, to be followed by
     // the path: "ERROR: can not access directory ", "... read from ...",
     // "... write to ...".
@@ -46,6 +51,7 @@ private:
     StrList dirs;
     StrList files;
     long checkError = 0;
+    int checkCause = 0;  // errno of the last failed check
     int openError = 0;  // errno of the last failed Open
 };
 

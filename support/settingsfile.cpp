@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 
 #include "directory.h"
 #include "fatalerror.h"
@@ -15,7 +16,9 @@ namespace {
     FatalError("ERROR: can not read the settings file ", path, ": ", std::strerror(error));
 }
 
-// Opens `path` when it is there; false when it is not.
+// Opens `path` when it is there; false when it is not, or when a folder on
+// the way may not be searched, which hides whether it is there: then the
+// search goes on after a warning, as it would were the file not there.
 bool OpenIfThere(FileReader& reader, Str const& path) {
     switch (reader.OpenRegular(path)) {
     case FileReader::Opened: return true;
@@ -23,11 +26,19 @@ bool OpenIfThere(FileReader& reader, Str const& path) {
     case FileReader::NotOpened: break;
     }
     int error = reader.GetError();
+    bool missing = error == ENOENT || error == ENOTDIR;
     struct stat status;
-    // A link that names no file is there all the same.
-    bool there = !(error == ENOENT || error == ENOTDIR) || ::lstat(path.String(), &status) == 0;
-    if (there) Unreadable(path, error);
-    return false;
+    // A link that names no file, and a file that may not be read, are
+    // there all the same.
+    if ((missing || error == EACCES) && ::lstat(path.String(), &status) != 0) {
+        if (errno == EACCES) {
+            std::cerr << "WARNING: can not look for the settings file " << path << ": " << std::strerror(errno)
+                      << " - skipping it." << std::endl;
+            return false;
+        }
+        if (missing) return false;
+    }
+    Unreadable(path, error);
 }
 
 }  // namespace

@@ -17,10 +17,12 @@ public:
 
     // Opens the settings file `name` (".quorvalixrc", ".trelvikrc") for
     // `reader`; `currentDirectory` ends in '/'. Only a name that is not
-    // there (not even as a link) sends the search on: a file that is there
-    // but cannot be opened, or is no regular file (a pipe, a device, a
-    // directory), ends the run with the reason (FatalError), since the
-    // user's settings passed over would change the run.
+    // there (not even as a link) sends the search on, and one behind a
+    // folder that may not be searched, after a warning on standard error
+    // (nothing tells whether it is there): a file that is there but cannot
+    // be opened, or is no regular file (a pipe, a device, a directory), ends
+    // the run with the reason (FatalError), since the user's settings
+    // passed over would change the run.
     static Result Open(FileReader& reader, Str const& currentDirectory, char const* name, Str& path);
     // Closes the file once its lines are read; a read that failed ends the
     // run (FatalError): what was read is not the whole file.

@@ -1,8 +1,9 @@
 // The synthetic trace writer wendlaric: the records of a FASTA file become
 // synthetic chromatograms with their PHD and POLY files. Exit status 0
 // after -h, -v and a run that wrote every record; 1 after a bad command
-// line, an unreadable FASTA file or one without a record, or a record that
-// was refused or could not be written.
+// line, an output directory that is there but cannot be written, an
+// unreadable FASTA file or one without a record, a record that was refused
+// or could not be written, or announcements the console did not take.
 #include <iostream>
 
 #include "fileio.h"
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) return 1;
     Writer writer;
-    writer.SetFiles(options.quality, options.suffix, options.reference, options.abi);
+    if (!writer.SetFiles(options.quality, options.suffix, options.reference, options.abi)) return 1;
 
     FileReader reader;
     if (!reader.Open(fileName)) {
@@ -156,5 +157,12 @@ int main(int argc, char** argv) {
     failed |= !WriteRecord(writer, name, sequence, records);
     reader.Close();
     std::cout << std::endl;
+    // Announcements the console did not take (a full disk, a pipe whose
+    // reader has gone while SIGPIPE is ignored) fail the run: the files
+    // written went unannounced.
+    if (!std::cout) {
+        std::cerr << "\nERROR: can not write to standard output" << std::endl;
+        return 1;
+    }
     return failed ? 1 : 0;
 }

@@ -51,15 +51,30 @@ bool Unwritten(PendingFile const& file) {
 
 Writer::Writer() : writer(262144), referenceMode(false), abiFormat(false), recordTime(CTime::Unset()) {}
 
-void Writer::SetFiles(Str& quality, Str& suffix, bool reference, bool abi) {
+bool Writer::SetFiles(Str& quality, Str& suffix, bool reference, bool abi) {
     qualityText = quality;
     referenceSuffix = suffix;
     referenceMode = reference;
     abiFormat = abi;
+    return ChooseDirectory("../chromat_dir/", chromatDirectory) && ChooseDirectory("../phd_dir/", phdDirectory) &&
+           (referenceMode || ChooseDirectory("../poly_dir/", polyDirectory));
+}
+
+// Only a directory that is not there leaves its files to the working
+// directory: one that is there but refused would part a record's files, a
+// PHD file in one place and its POLY file in another.
+bool Writer::ChooseDirectory(char const* path, Str& chosen) {
     Directory directory;
-    if (directory.Check("../chromat_dir/", false, true)) chromatDirectory = "../chromat_dir/";
-    if (directory.Check("../phd_dir/", false, true)) phdDirectory = "../phd_dir/";
-    if (!referenceMode && directory.Check("../poly_dir/", false, true)) polyDirectory = "../poly_dir/";
+    if (directory.Check(path, false, true)) {
+        chosen = path;
+        return true;
+    }
+    if (directory.IsMissing()) return true;
+    std::cerr << "\nERROR: can not write to directory " << path;
+    // A query that failed says why; a folder without write permission needs no reason.
+    if (directory.GetError() == Directory::NotADirectory) std::cerr << ": " << directory.GetCheckReason();
+    std::cerr << std::endl;
+    return false;
 }
 
 bool Writer::WriteFiles(Str& name, Str& sequence) {

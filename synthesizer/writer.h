@@ -19,8 +19,11 @@ public:
 
     // Stores the settings and chooses the output directories: each of
     // "../chromat_dir/", "../phd_dir/" and (outside reference mode)
-    // "../poly_dir/" when it is writable, else the working directory.
-    void SetFiles(Str& quality, Str& suffix, bool reference, bool abi);
+    // "../poly_dir/" when it is there, else the working directory. False,
+    // after the message on standard error, when one is there but cannot be
+    // written or its status query fails for another reason than "no such
+    // file": the run must write nothing.
+    bool SetFiles(Str& quality, Str& suffix, bool reference, bool abi);
     // Writes the record's files, each whole under a hidden name beside the
     // file it replaces (behind links, the file they name), and puts them in
     // place together; in reference mode `name` receives the suffix first.
@@ -32,6 +35,9 @@ public:
     bool WriteFiles(Str& name, Str& sequence);
 
 private:
+    // Sets `chosen` to `path` when that directory may be written, leaves it
+    // when nothing is there; false, after the message, otherwise.
+    static bool ChooseDirectory(char const* path, Str& chosen);
     // Puts the record's complete files in place; false, after the report,
     // when one could not be.
     bool PutInPlace(PendingFile& chromat, PendingFile& phd, PendingFile* poly);

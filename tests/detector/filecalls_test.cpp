@@ -62,8 +62,8 @@ TEST(FileCalls, FewStatusQueriesForEachFileOfARun) {
     // reads none of them before that check. A report or navigation file
     // that is there already may be a project file: each file is compared
     // with it once; a new one is compared with nothing. The report and the
-    // navigation file are looked at by the comparison and by the guard
-    // that removes them when the run is interrupted.
+    // navigation file are looked at by the comparison and by the making of
+    // the hidden file that replaces each.
     struct {
         std::vector<std::string> flags;
         int reads;

@@ -192,3 +192,62 @@ TEST(OutputClash, OutputsThatCanBeWrittenAreWritten) {
     ProjectFiles after = ReadProject(project);  // r3, without its POLY file, marked as needing data
     EXPECT_NE(after.r3, Originals().r3);
 }
+
+// A report that is there, and may be written, in a folder where no file can
+// be made (reached through a link in the edit folder): its new version can
+// not be made beside it, so it is written in place at the end, as the only
+// way to write it. Run as a user for whom permissions hold.
+TEST(OutputClash, FileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
+    TestProject project;
+    WriteProject(project, Originals());
+    std::string const root = project.Root().substr(0, project.Root().size() - 1);
+    ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+    for (std::string const folder : {"edit_dir", "phd_dir", "poly_dir"}) {
+        ASSERT_EQ(::chmod(project.Path(folder).c_str(), 0777), 0);
+        for (std::string const& name : ListDir(project.Path(folder)))
+            ASSERT_EQ(::chmod(project.Path(folder + "/" + name).c_str(), 0666), 0);
+    }
+    ::mkdir(project.Path("locked").c_str(), 0755);
+    project.Write("locked/report.txt", "an older report\n");
+    ASSERT_EQ(::chmod(project.Path("locked/report.txt").c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(project.Path("locked").c_str(), 0555), 0);
+    Link("../locked/report.txt", project.Path("edit_dir/report"));
+    ChildSetup setup;
+    setup.cwd = project.Root();
+    setup.env = {"HOME=" + project.Root(), "PWD=" + project.Root(), "ASAN_OPTIONS=detect_leaks=0"};
+    setup.unprivileged = true;
+    RunResult r = RunChild({QUORVALIX_PROGRAM, "-output", "report"}, setup);
+    if (r.status == ChildProcess::CannotDropRoot) GTEST_SKIP() << "could not run as an unprivileged user";
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(project.Read("locked/report.txt").compare(0, 14, "BEGIN_MESSAGE\n"), 0);
+    EXPECT_EQ(project.List("locked"), "report.txt ");
+    EXPECT_EQ(project.List("edit_dir"), "project.ace report ");
+}
+
+// A device or a pipe is written as it stands, at the end of the run: the
+// report to /dev/stdout when that is a pipe, the navigation file to a FIFO
+// a reader waits on. They get the bytes files get.
+TEST(OutputClash, PipesAreWrittenAsTheyStand) {
+    std::string bash = FindProgram("bash");
+    if (bash.empty()) GTEST_SKIP() << "bash is not installed";
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser may name a file in /dev/";
+    TestProject project;
+    WriteProject(project, Originals());
+    std::vector<std::string> const time = {"QUORVALIX_FAULT_TIME=1140113107"};
+    RunResult files = RunQuorvalix({"-update", "off", "-output", "report", "-nav", "sites"}, project.Root(), time);
+    ASSERT_EQ(files.status, 0) << files.err;
+    std::string const report = project.Read("edit_dir/report");
+    std::string const sites = project.Read("edit_dir/sites.nav");
+    ASSERT_EQ(::unlink(project.Path("edit_dir/sites.nav").c_str()), 0);
+    ASSERT_EQ(::mkfifo(project.Path("edit_dir/sites.nav").c_str(), 0644), 0);
+    // The faults library fixes the clock of quorvalix alone.
+    RunResult pipes = RunProgram({bash, "-c",
+                                  "cat edit_dir/sites.nav > nav.copy & LD_PRELOAD=$1 \"$0\" -update off "
+                                  "-output /dev/stdout -nav sites | cat > report.copy; wait",
+                                  QUORVALIX_PROGRAM, QUORVALIX_FAULTS},
+                                 project.Root(), {"TZ=UTC", time[0], "ASAN_OPTIONS=verify_asan_link_order=0"}, 10);
+    EXPECT_EQ(pipes.status, 0) << pipes.err;
+    EXPECT_EQ(project.Read("report.copy"), report);
+    EXPECT_EQ(project.Read("nav.copy"), sites);
+    EXPECT_EQ(project.List("edit_dir"), "project.ace report sites.nav ");
+}

@@ -80,6 +80,35 @@ RunResult RunTraced(std::string const& strace, std::vector<std::string> const& o
     return RunProgram(argv, cwd, {"TZ=UTC", "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
 }
 
+// The count, among the calls of `call` of a run with both outputs on the
+// project `root`, of the first one on the hidden file that is to replace
+// an output: ".NAME.quorvalixPID" in the folder of the file the output
+// reaches, NAME the output's own name; 0 when there is none.
+int FirstCallOnHiddenFile(std::string const& strace, std::string const& call, std::string const& root,
+                          std::string const& folder, std::string const& name) {
+    std::string const log = root + "calls";
+    RunTraced(strace, {"-y", "-o", log, "-e", "trace=" + call}, {"-output", "-nav"}, root, "1140113107");
+    std::string const hidden = root + folder + "/." + name + ".quorvalix";
+    std::istringstream lines(ReadFile(log));
+    ::unlink(log.c_str());
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ++count;
+        if (line.find(hidden) != std::string::npos) return count;
+    }
+    return 0;
+}
+
+// A run with both outputs on the project `root`, given `fault` (as strace
+// writes it: "error=ENOSPC", "signal=TERM") at the `when`th call of `call`.
+RunResult RunWithFault(std::string const& strace, std::string const& call, std::string const& fault, int when,
+                       std::string const& root) {
+    return RunTraced(strace,
+                     {"-o", "/dev/null", "-e", "trace=" + call, "-e",
+                      "inject=" + call + ":" + fault + ":when=" + std::to_string(when)},
+                     {"-output", "-nav"}, root, "1140113107");
+}
+
 }  // namespace
 
 TEST(ProgramTest, VersionAndHelp) {
@@ -288,8 +317,48 @@ TEST(ProgramTest, SignalLeavesNoTemporaryFileAndEachFileOldOrNew) {
     }
 }
 
-// A signal while the navigation file or the report is written removes the
-// file, so no report is ever left cut short; the process ends by the signal.
+// The report and the navigation file are made, under hidden names, before
+// the project is rewritten: one that cannot be made (no room, no
+// permission, at the making of its hidden file) ends the run with every
+// project file as it was, an older report or navigation file as it was,
+// and no hidden file left.
+TEST(ProgramTest, OutputThatCanNotBeMadeLeavesTheProjectAsItWas) {
+    std::string strace = FindProgram("strace");
+    if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+    for (std::string const name : {"quorvalix.out", "quorvalix.nav"}) {
+        for (bool there : {false, true}) {
+            auto make = [&](TestProject const& project) {
+                WriteProject(project, Originals());
+                if (there) project.Write("edit_dir/" + name, "an older file\n");
+            };
+            int when = 0;
+            {
+                TestProject listed;
+                make(listed);
+                when = FirstCallOnHiddenFile(strace, "openat", listed.Root(), "edit_dir", name);
+                ASSERT_GT(when, 0) << name;
+            }
+            for (std::string const fault : {"ENOSPC", "EACCES"}) {
+                SCOPED_TRACE(name + (there ? " over an older file, " : ", ") + fault);
+                TestProject project;
+                make(project);
+                RunResult r = RunWithFault(strace, "openat", "error=" + fault, when, project.Root());
+                EXPECT_EQ(r.status, 1);
+                std::string ending = "ERROR: can not create the file " + project.Path("edit_dir/" + name) + terminating;
+                EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), ending.size())), ending) << r.err;
+                ExpectSame(ReadProject(project), Originals());
+                EXPECT_EQ(project.List("edit_dir"), there ? "project.ace " + name + " " : "project.ace ");
+                if (there) {
+                    EXPECT_EQ(project.Read("edit_dir/" + name), "an older file\n");
+                }
+            }
+        }
+    }
+}
+
+// A signal while the navigation file or the report is written removes its
+// hidden file, so no report is ever left cut short; the process ends by the
+// signal. The navigation file, written first, is in place.
 TEST(ProgramTest, SignalWhileWritingTheReportRemovesIt) {
     std::string strace = FindProgram("strace");
     if (strace.empty()) GTEST_SKIP() << "strace is not installed";
@@ -301,25 +370,27 @@ TEST(ProgramTest, SignalWhileWritingTheReportRemovesIt) {
                        {"quorvalix.out", "HUP", SIGHUP}};
     for (auto const& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.signal);
+        int when = 0;
+        {
+            TestProject listed;
+            WriteProject(listed, Originals());
+            when = FirstCallOnHiddenFile(strace, "write", listed.Root(), "edit_dir", c.file);
+            ASSERT_GT(when, 0);
+        }
         TestProject project;
         WriteProject(project, Originals());
-        std::string path = project.Path(std::string("edit_dir/") + c.file);
-        RunResult r = RunTraced(strace,
-                                {"-o", "/dev/null", "-P", path, "-e", "trace=write", "-e",
-                                 std::string("inject=write:signal=") + c.signal + ":when=1"},
-                                {"-output", "-nav"}, project.Root(), "1140113107");
+        RunResult r = RunWithFault(strace, "write", std::string("signal=") + c.signal, when, project.Root());
         EXPECT_EQ(r.signal, c.number) << r.err;
-        EXPECT_FALSE(Exists(path));
-        EXPECT_FALSE(Exists(project.Path("edit_dir/quorvalix.out")));
         EXPECT_EQ(project.List("edit_dir"), c.number == SIGTERM ? "project.ace " : "project.ace quorvalix.nav ");
     }
 }
 
 // A report or navigation file behind a link, given a write failure (no
-// room) or a signal at its write: the file the link finally names is
-// removed, never left cut short, as a plain file is; the links stay, and
-// the next run writes through them again.
-TEST(ProgramTest, FileBehindALinkIsRemovedNotCutShort) {
+// room) or a signal at its write: the file the link finally names keeps
+// its older bytes, or stays absent, never cut short, as a plain file does;
+// no hidden file stays, the links stay, and the next run writes through
+// them again.
+TEST(ProgramTest, FileBehindALinkIsNeverLeftCutShort) {
     std::string strace = FindProgram("strace");
     if (strace.empty()) GTEST_SKIP() << "strace is not installed";
     struct {
@@ -345,19 +416,26 @@ TEST(ProgramTest, FileBehindALinkIsRemovedNotCutShort) {
                 return at == std::string::npos ? path : path.replace(at, 4, name);
             };
             std::string file = named(layout.file);
-            auto const& [signalName, signal] = signals[turn++ % 3];
-            for (std::string const& fault : {std::string("error=ENOSPC"), "signal=" + std::string(signalName)}) {
-                SCOPED_TRACE(name + ", " + layout.what + ", " + fault);
-                TestProject project;
+            auto make = [&](TestProject const& project) {
                 WriteProject(project, Originals());
                 ::mkdir(project.Path("kept").c_str(), 0755);
                 for (auto const& [link, target] : layout.links)
                     ASSERT_EQ(::symlink(target.c_str(), project.Path(named(link)).c_str()), 0);
                 if (layout.there) project.Write(file, "an older file\n");
-                RunResult r = RunTraced(strace,
-                                        {"-o", "/dev/null", "-P", project.Path(file), "-e", "trace=write", "-e",
-                                         "inject=write:" + fault + ":when=1"},
-                                        {"-output", "-nav"}, project.Root(), "1140113107");
+            };
+            int when = 0;
+            {
+                TestProject listed;
+                make(listed);
+                when = FirstCallOnHiddenFile(strace, "write", listed.Root(), file.substr(0, file.find('/')), name);
+                ASSERT_GT(when, 0) << name << ", " << layout.what;
+            }
+            auto const& [signalName, signal] = signals[turn++ % 3];
+            for (std::string const& fault : {std::string("error=ENOSPC"), "signal=" + std::string(signalName)}) {
+                SCOPED_TRACE(name + ", " + layout.what + ", " + fault);
+                TestProject project;
+                make(project);
+                RunResult r = RunWithFault(strace, "write", fault, when, project.Root());
                 if (fault == "error=ENOSPC") {
                     EXPECT_EQ(r.status, 1);
                     EXPECT_NE(r.err.find("ERROR: can not write file " + project.Path("edit_dir/" + name) + terminating),
@@ -366,7 +444,12 @@ TEST(ProgramTest, FileBehindALinkIsRemovedNotCutShort) {
                 } else {
                     EXPECT_EQ(r.signal, signal) << r.err;
                 }
-                EXPECT_FALSE(Exists(project.Path(file)));
+                if (layout.there) {
+                    EXPECT_EQ(project.Read(file), "an older file\n");
+                } else {
+                    EXPECT_FALSE(Exists(project.Path(file)));
+                }
+                EXPECT_EQ(HiddenFiles({project.Path("edit_dir/"), project.Path("kept/")}), "");
                 for (auto const& [link, target] : layout.links) {
                     struct stat status;
                     EXPECT_TRUE(::lstat(project.Path(named(link)).c_str(), &status) == 0 && S_ISLNK(status.st_mode))
@@ -374,7 +457,8 @@ TEST(ProgramTest, FileBehindALinkIsRemovedNotCutShort) {
                 }
                 RunResult again = RunQuorvalix({"-output", "-nav"}, project.Root());
                 EXPECT_EQ(again.status, 0) << again.err;
-                EXPECT_NE(project.Read(file), "");
+                std::string const start = name == "quorvalix.out" ? "BEGIN_MESSAGE" : "TITLE: QUORVALIX";
+                EXPECT_EQ(project.Read(file).compare(0, start.size(), start), 0);
             }
         }
     }

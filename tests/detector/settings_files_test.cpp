@@ -183,6 +183,65 @@ TEST(SettingsFiles, FileThatCannotBeReadIsRefusedInEveryPlace) {
     }
 }
 
+std::string Unsearchable(std::string const& path) {
+    return "WARNING: can not look for the settings file " + path + ": Permission denied - skipping it.\n";
+}
+
+// A folder on the way that may not be searched hides whether a settings
+// file is there: a warning names the path and the reason, and the search
+// goes on as if no file were there, to the next place's file. (A file that
+// is there but may not be read still ends the run: above.) Under strace
+// both the opening and the status query of the name are refused, as the
+// system refuses them below such a folder.
+TEST(SettingsFiles, FolderThatCannotBeSearchedIsPassedOverWithAWarning) {
+    std::string strace = FindProgram("strace");
+    if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+    std::string const rule = std::string(62, '-') + "\n";
+    for (Program const* program : {&quorvalix, &trelvik}) {
+        for (Place place : {Here, AtHome, ByVariable}) {
+            SCOPED_TRACE(std::string(program->name) + ": " + placeNames[place]);
+            Workplace work;
+            std::string path = work.Settings(*program, place);
+            WriteFile(path, "bogus line, never read\n");
+            // The next place's settings: a bad line stops quorvalix once
+            // they are read; trelvik announces them.
+            std::string next = place == ByVariable ? "" : work.Settings(*program, Place(place + 1));
+            if (!next.empty()) WriteFile(next, program == &quorvalix ? "bogus line\n" : "# read\n");
+            RunResult r = work.Run(*program, {},
+                                   {strace, "-qq", "-o", "/dev/null", "-P", path, "-e", "trace=openat,newfstatat",
+                                    "-e", "inject=openat,newfstatat:error=EACCES"});
+            ASSERT_FALSE(r.timedOut) << r.err;
+            std::string warned = program->banner + Unsearchable(path);
+            if (program == &quorvalix) {
+                ExpectRefused(r, *program,
+                              Unsearchable(path) + (next.empty() ? "ERROR: can not open the .quorvalixrc file " + path
+                                                                 : "bogus line\nERROR: invalid lines in .quorvalixrc file " + next),
+                              work);
+            } else {
+                EXPECT_EQ(r.status, 0) << r.err;
+                EXPECT_EQ(r.err.rfind(warned + (next.empty() ? rule : "Read file " + next + "\n"), 0), 0u) << r.err;
+                EXPECT_TRUE(Exists(work.project.Path("phd_dir/t1.phd.1")));
+            }
+        }
+    }
+
+    // The same as another user, whose home folder may not be searched.
+    TempDir home;  // made for root alone
+    for (Program const* program : {&quorvalix, &trelvik}) {
+        SCOPED_TRACE(program->name);
+        ChildSetup setup;
+        setup.cwd = "/";
+        setup.inheritEnvironment = false;
+        setup.env = {"HOME=" + home.Path(), "PWD=/", "PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
+        setup.unprivileged = true;
+        setup.timeout = Patience;
+        RunResult r = RunChild({program->path, "-version"}, setup);
+        if (r.status == ChildProcess::CannotDropRoot) GTEST_SKIP() << "could not run as an unprivileged user";
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, program->banner + Unsearchable(home.Path() + "/" + program->settings) + "Build 2006.02.07\n\n");
+    }
+}
+
 // Only a name that is not there sends the search on: one under a home
 // "directory" that is a file (ENOTDIR), and a QUORVALIX_PATH file that names
 // no file for trelvik (where quorvalix stops, as before).

@@ -112,56 +112,146 @@ TEST(ExportTest, TheExampleGivesTheExpectedVcfAndFastaFromEitherReport) {
     EXPECT_EQ(Masked(xml.out, project.Root()), TempDir::ReadFile(expected + "example.vcf"));
 }
 
-// bcftools reads the file without a word, gives back the report's sites,
-// alleles, scores and genotypes, and finds every REF in the FASTA file.
+namespace {
+
+std::vector<std::string> Split(std::string const& text, char separator) {
+    std::vector<std::string> parts;
+    std::istringstream in(text);
+    for (std::string part; std::getline(in, part, separator);) parts.push_back(part);
+    return parts;
+}
+
+std::string Sorted(std::string a, std::string b) { return a < b ? a + "/" + b : b + "/" + a; }
+
+// What a text report says of sites and reads, in words the VCF file's side
+// gives too: "snp CONTIG POSITION ALLELES SCORE", "gt CONTIG POSITION READ
+// ALLELES SCORE" and "indel CONTIG POSITION READ KIND".
+std::set<std::string> ReportFacts(std::string const& report) {
+    std::set<std::string> facts;
+    std::string contig, block;
+    bool name = false;
+    for (std::string const& line : Lines(report)) {
+        if (name) contig = line;
+        name = line == "BEGIN_CONTIG";
+        if (line.compare(0, 6, "BEGIN_") == 0) block = line.substr(6);
+        if (line.compare(0, 4, "END_") == 0) block.clear();
+        std::vector<std::string> words;
+        std::istringstream in(line);
+        for (std::string word; in >> word;) words.push_back(word);
+        if (words.empty() || line.compare(0, 6, "BEGIN_") == 0) continue;
+        if (block == "POLY")
+            facts.insert("snp " + contig + " " + words[0] + " " + Sorted(words[words.size() - 4], words[words.size() - 3]) +
+                         " " + words.back());
+        if (block == "GENOTYPE")
+            facts.insert("gt " + contig + " " + words[0] + " " + words[2] + " " + Sorted(words[3], words[4]) + " " +
+                         words[5]);
+        if (block == "INDEL") facts.insert("indel " + contig + " " + words[0] + " " + words[2] + " " + words[3]);
+    }
+    return facts;
+}
+
+// The same from the VCF file, through bcftools: the alleles of a SNP record
+// and its reads' genotypes in letters; at an indel, the reads with a run of
+// pads (homozygous for the shortest allele) and the heterozygous ones.
+std::set<std::string> VcfFacts(std::string const& bcftools, std::string const& vcf) {
+    RunResult query = RunProgram(
+        {bcftools, "query", "-f", "%CHROM\t%POS\t%REF\t%ALT\t%QUAL\t%INFO[\t%RN\t%RGT\t%RGQ]\n", vcf},
+        "/");
+    EXPECT_EQ(query.status, 0) << query.err;
+    std::set<std::string> facts;
+    for (std::string const& line : Lines(query.out)) {
+        std::vector<std::string> f = Split(line, '\t');
+        // INFO: the report's position where the record's differs, and
+        // the indel flag.
+        std::string position = f[1];
+        bool indel = false;
+        for (std::string const& item : Split(f[5], ';')) {
+            if (item.compare(0, 8, "CONSPOS=") == 0) position = item.substr(8);
+            indel = indel || item == "INDEL";
+        }
+        std::vector<std::string> alleles = {f[2]};
+        if (f[3] != ".")
+            for (std::string const& alt : Split(f[3], ',')) alleles.push_back(alt);
+        size_t shortest = 0;
+        for (size_t k = 0; k < alleles.size(); ++k)
+            if (alleles[k].size() < alleles[shortest].size()) shortest = k;
+        if (!indel) {
+            std::string set = alleles.size() == 1 ? alleles[0] + "/" + alleles[0] : Sorted(alleles[0], alleles[1]);
+            facts.insert("snp " + f[0] + " " + position + " " + set + " " + f[4]);
+        }
+        for (size_t s = 6; s + 2 < f.size(); s += 3) {
+            if (f[s] == ".") continue;
+            std::vector<std::string> reads = Split(f[s], ','), genotypes = Split(f[s + 1], ','),
+                                     scores = Split(f[s + 2], ',');
+            for (size_t r = 0; r < reads.size(); ++r) {
+                size_t a = std::stoul(genotypes[r]), b = std::stoul(genotypes[r].substr(genotypes[r].find('/') + 1));
+                if (!indel)
+                    facts.insert("gt " + f[0] + " " + position + " " + reads[r] + " " + Sorted(alleles[a], alleles[b]) +
+                                 " " + scores[r]);
+                else if (a != b)
+                    facts.insert("indel " + f[0] + " " + position + " " + reads[r] + " +-");
+                else if (a == shortest && alleles.size() > 1 && alleles[1] != "<INDEL>")
+                    facts.insert("indel " + f[0] + " " + position + " " + reads[r] + " --");
+            }
+        }
+    }
+    return facts;
+}
+
+// bcftools reads the VCF file without a word, gives back the report's
+// sites, alleles, scores and genotypes, and finds every REF in the FASTA
+// file.
+void ExpectTheRoundTrip(std::string const& bcftools, std::string const& root) {
+    std::string vcf = root + "edit_dir/quorvalix.vcf";
+    RunResult view = RunProgram({bcftools, "view", vcf}, "/");
+    EXPECT_EQ(view.status, 0);
+    EXPECT_EQ(view.err, "");
+    std::set<std::string> fromVcf = VcfFacts(bcftools, vcf);
+    std::set<std::string> fromReport = ReportFacts(TempDir::ReadFile(root + "edit_dir/quorvalix.out"));
+    EXPECT_FALSE(fromReport.empty());
+    for (std::string const& fact : fromReport) EXPECT_TRUE(fromVcf.count(fact)) << "not in the VCF file: " << fact;
+    for (std::string const& fact : fromVcf) EXPECT_TRUE(fromReport.count(fact)) << "not in the report: " << fact;
+    RunResult norm = RunProgram(
+        {bcftools, "norm", "--check-ref", "e", "-f", root + "edit_dir/quorvalix.fasta", "-o", "/dev/null", vcf}, "/");
+    EXPECT_EQ(norm.status, 0) << norm.err;
+    EXPECT_EQ(norm.err.find("REF_MISMATCH"), std::string::npos) << norm.err;
+}
+
+}  // namespace
+
 TEST(ExportTest, BcftoolsReadsBackTheReport) {
     std::string bcftools = Bcftools();
     if (bcftools.empty()) GTEST_SKIP() << "bcftools is not installed";
     Project project;
     ASSERT_EQ(Quorvalix(flags, project.Root()).status, 0);
     ASSERT_EQ(Export({"-vcf", "-fasta"}, project.Root()).status, 0);
-    std::string vcf = project.Path("edit_dir/quorvalix.vcf");
-    RunResult view = RunProgram({bcftools, "view", vcf}, "/");
-    EXPECT_EQ(view.status, 0);
-    EXPECT_EQ(view.err, "");
-    RunResult query = RunProgram({bcftools, "query", "-f", "%POS %REF %ALT %QUAL[ %SAMPLE=%TGT:%GQ]\n", vcf}, "/");
-    ASSERT_EQ(query.status, 0) << query.err;
+    RunResult query = RunProgram({bcftools, "query", "-f", "%POS %REF %ALT %QUAL[ %SAMPLE=%TGT:%GQ]\n",
+                                  project.Path("edit_dir/quorvalix.vcf")},
+                                 "/");
     EXPECT_EQ(query.out,
               "91 T C 98 s01=T/T:99 s02=T/C:99 s03=T/T:99 s04=T/T:99 s05=T/C:99 s06=T/T:99\n"
               "181 G T 99 s01=G/G:99 s02=G/G:99 s03=T/T:99 s04=G/G:99 s05=G/G:99 s06=G/T:99\n"
               "291 G GGAT . s01=G/G:. s02=G/G:. s03=G/G:. s04=GGAT/GGAT:. s05=G/G:. s06=G/G:.\n");
-    // Against the report itself: each GENOTYPE row's read and letters.
-    std::string report = project.Read("edit_dir/quorvalix.out");
-    RunResult reads = RunProgram({bcftools, "query", "-i", "TYPE=\"snp\"", "-f", "[%POS %RN %TGT\n]", vcf}, "/");
-    std::set<std::string> fromVcf;
-    for (std::string const& line : Lines(reads.out)) {
-        std::istringstream in(line);
-        std::string pos, names, genotype;
-        in >> pos >> names >> genotype;
-        std::string a = genotype.substr(0, genotype.find('/')), b = genotype.substr(genotype.find('/') + 1);
-        if (a > b) std::swap(a, b);
-        std::istringstream list(names);
-        for (std::string name; std::getline(list, name, ',');)
-            fromVcf.insert(pos + " " + name + " " + a + " " + b);
-    }
-    std::set<std::string> fromReport;
-    bool inGenotype = false;
-    for (std::string const& line : Lines(report)) {
-        if (line == "BEGIN_GENOTYPE") inGenotype = true;
-        if (line == "END_GENOTYPE") inGenotype = false;
-        if (!inGenotype || line == "BEGIN_GENOTYPE") continue;
-        std::istringstream in(line);
-        std::string pos, readPos, name, a, b;
-        in >> pos >> readPos >> name >> a >> b;
-        fromReport.insert(pos + " " + name + " " + a + " " + b);
-    }
-    EXPECT_EQ(fromVcf, fromReport);
+    ExpectTheRoundTrip(bcftools, project.Root());
+}
 
-    RunResult norm = RunProgram({bcftools, "norm", "--check-ref", "e", "-f", project.Path("edit_dir/quorvalix.fasta"),
-                                 "-o", "/dev/null", vcf},
-                                "/");
-    EXPECT_EQ(norm.status, 0) << norm.err;
-    EXPECT_EQ(norm.err.find("REF_MISMATCH"), std::string::npos) << norm.err;
+// A synthetic project of 24 samples in three amplicons, two reads each:
+// heterozygous and homozygous SNPs, a heterozygous deletion seen in mixed
+// traces, an insertion aligned as pads, repeats.
+TEST(ExportTest, BcftoolsReadsBackASyntheticProject) {
+    std::string bcftools = Bcftools();
+    if (bcftools.empty()) GTEST_SKIP() << "bcftools is not installed";
+    TempDir dir;
+    std::string root = dir.Path() + "/";
+    ProjectLayout layout;
+    layout.samples = 24;
+    layout.amplicons = 3;
+    layout.readsPerSample = 2;
+    ASSERT_TRUE(SyntheticProject(layout).Write(root));
+    ASSERT_EQ(Quorvalix({"-source", "1", "5", "-indel", "-ms", "-output"}, root).status, 0);
+    RunResult run = Export({"-vcf", "-fasta"}, root);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ExpectTheRoundTrip(bcftools, root);
 }
 
 namespace {
@@ -269,4 +359,112 @@ TEST(ExportTest, AnOutputThatIsAProjectFileIsRefused) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.compare(0, 21, "##fileformat=VCFv4.2\n"), 0);
     EXPECT_TRUE(project.Files() == before) << "the project changed";
+}
+
+namespace {
+
+// The example with a reference read, ref.REF, aligned forward (U) or
+// complemented (C) over the whole consensus: the consensus text itself.
+void AddReference(Project& project, char const* direction) {
+    std::string ace = project.Read("edit_dir/example.ace");
+    size_t co = ace.find("CO Contig1 403 12 1 U\n");
+    size_t bq = ace.find("\n\nBQ");
+    std::string consensus = ace.substr(co + 22, bq - co - 22);
+    ace.replace(0, 8, "AS 1 13\n");
+    ace.replace(ace.find("CO Contig1 403 12"), 17, "CO Contig1 403 13");
+    ace.insert(ace.find("AF s06r C 5\n") + 12, std::string("AF ref.REF ") + direction + " 1\n");
+    ace.insert(ace.find("CT{"), "RD ref.REF 403 0 0\n" + consensus + "\n\nQA 1 403 1 403\nDS \n\n");
+    project.Write("edit_dir/example.ace", ace);
+}
+
+// The data lines' first five columns and INFO.
+std::vector<std::string> Records(std::string const& vcf) {
+    std::vector<std::string> records;
+    for (std::string const& line : Lines(vcf)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream in(line);
+        std::string chrom, pos, id, ref, alt, qual, filter, info;
+        in >> chrom >> pos >> id >> ref >> alt >> qual >> filter >> info;
+        info = info.substr(0, info.find("NS="));
+        if (!info.empty() && info.back() == ';') info.pop_back();
+        records.push_back(pos + " " + ref + " " + alt + " " + info);
+    }
+    return records;
+}
+
+}  // namespace
+
+// With a reference read in the contig, positions and alleles are the
+// reference's own, in its own orientation: a complemented reference counts
+// from the contig's other end, its alleles complemented and each indel
+// anchored on the base before it in that orientation. The FASTA file holds
+// the reference.
+TEST(ExportTest, PositionsAreTheReferenceReadsOwn) {
+    struct Case {
+        char const* direction;
+        std::vector<std::string> flags;
+        std::vector<std::string> records;
+    } const cases[] = {
+        {"U", {"-source", "1", "3", "-indel", "-output"}, {"91 T C ", "181 G T ", "291 G GGAT INDEL"}},
+        {"U", {"-source", "1", "3", "-indel", "-output", "-ref"}, {"91 T C ", "181 G T ", "291 G GGAT INDEL"}},
+        {"C",
+         {"-source", "1", "3", "-indel", "-output", "-refcomp"},
+         {"109 A AATC INDEL;CONSPOS=291", "220 C A CONSPOS=181", "310 A G CONSPOS=91"}},
+    };
+    std::string bcftools = Bcftools();
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.flags.back());
+        Project project;
+        AddReference(project, c.direction);
+        RunResult detector = Quorvalix(c.flags, project.Root());
+        ASSERT_EQ(detector.status, 0) << detector.err;
+        RunResult run = Export({"-vcf", "-", "-fasta"}, project.Root());
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Records(run.out), c.records);
+        EXPECT_NE(run.out.find("##contig=<ID=Contig1,length=400>\n"), std::string::npos);
+        std::string fasta = project.Read("edit_dir/quorvalix.fasta");
+        EXPECT_EQ(fasta.substr(0, 19), c.direction[0] == 'U' ? ">Contig1\nGCTAAGACAA" : ">Contig1\nTGCCTACGGA");
+        if (bcftools.empty()) continue;
+        project.Write("out.vcf", run.out);
+        RunResult norm = RunProgram({bcftools, "norm", "--check-ref", "e", "-f", project.Path("edit_dir/quorvalix.fasta"),
+                                     "-o", "/dev/null", project.Path("out.vcf")},
+                                    "/");
+        EXPECT_EQ(norm.status, 0) << norm.err;
+    }
+}
+
+// Sites the user marked in the ACE file, with the tag types of the settings
+// file: a SNP site the detector did not confirm (below the score limit), a
+// verified tag on a detected SNP and one where there is no site, and an
+// indel marked over three consensus bases, which the reads do not carry.
+TEST(ExportTest, SitesMarkedByHandAreFlagged) {
+    Project project;
+    project.Write(".quorvalixrc", "columntag manualSnp\nverifiedtag verified\ncolumnindeltag markedIndel\n");
+    project.Write("edit_dir/example.ace", project.Read("edit_dir/example.ace") +
+                                              "\nCT{\nContig1 manualSnp consed 150 150 061210:100000\n}\n"
+                                              "\nCT{\nContig1 verified consed 181 181 061210:100000\n"
+                                              "COMMENT{\nchecked by hand\nC}\n}\n"
+                                              "\nCT{\nContig1 verified consed 200 200 061210:100000\n}\n"
+                                              "\nCT{\nContig1 markedIndel consed 250 252 061210:100000\n}\n");
+    ASSERT_EQ(Quorvalix(flags, project.Root()).status, 0);
+    // Started in the edit directory, as the detector may be.
+    RunResult run = Export({"-vcf", "-"}, project.Root() + "edit_dir");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Records(run.out), (std::vector<std::string>{
+                                    "91 T C ",
+                                    "150 G . MANUAL;NOTDETECTED",
+                                    "181 G T VERIFIED;TAG=verified;COMMENT=checked%20by%20hand",
+                                    "200 G . VERIFIED;TAG=verified",
+                                    "249 GAAT G INDEL;MANUAL;NOTDETECTED;TAG=markedIndel;CONSPOS=250",
+                                    "291 G GGAT INDEL",
+                                }));
+    EXPECT_NE(run.out.find("\tLowScore\t"), std::string::npos);
+    EXPECT_NE(run.out.find("##FILTER=<ID=LowScore,Description=\"Site score below the run's score limit of 70"),
+              std::string::npos);
+    std::string bcftools = Bcftools();
+    if (bcftools.empty()) return;
+    project.Write("out.vcf", run.out);
+    RunResult view = RunProgram({bcftools, "view", project.Path("out.vcf")}, "/");
+    EXPECT_EQ(view.status, 0);
+    EXPECT_EQ(view.err, "");
 }

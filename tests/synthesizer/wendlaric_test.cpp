@@ -280,6 +280,92 @@ TEST_F(Synthetic, MissingDirectoriesMeanTheWorkingDirectory) {
     EXPECT_EQ(ReadFile(project + "/r2"), AbifBytes(IdealChannels("AC")));
 }
 
+// Only a directory that is not there sends its files to the working
+// directory: one that is there but may not be written (no permission, a
+// read-only file system), or whose status query fails for another reason,
+// would part a record's files, its PHD file here and its POLY file there.
+// The run ends at once with status 1, nothing written. In reference mode
+// the POLY directory is not used, so not asked.
+TEST_F(Synthetic, DirectoryThatIsThereButRefusedEndsTheRun) {
+    std::string strace = FindProgram("strace");
+    if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+    WriteFile(Edit("in.fa"), ">r1\nACGN\n");
+    struct {
+        std::string dir;
+        std::string fault;  // call:error
+        std::vector<std::string> args;
+        std::string err;  // empty: the run writes its files
+    } const cases[] = {
+        {"../phd_dir/", "access:EACCES", {"in.fa"}, "\nERROR: can not write to directory ../phd_dir/\n"},
+        {"../chromat_dir/", "access:EROFS", {"in.fa", "-abi"}, "\nERROR: can not write to directory ../chromat_dir/\n"},
+        {"../poly_dir/", "newfstatat:EIO", {"in.fa"},
+         "\nERROR: can not write to directory ../poly_dir/: Input/output error\n"},
+        {"../phd_dir/", "newfstatat:EACCES", {"in.fa", "-r"},
+         "\nERROR: can not write to directory ../phd_dir/: Permission denied\n"},
+        {"../poly_dir/", "newfstatat:EIO", {"in.fa", "-r"}, ""},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.dir + " " + c.fault + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        std::string const call = c.fault.substr(0, c.fault.find(':'));
+        RunResult run = Run(c.args, "",
+                            {strace, "-qq", "-o", "/dev/null", "-P", c.dir, "-e", "trace=" + call, "-e",
+                             "inject=" + call + ":error=" + c.fault.substr(call.size() + 1)});
+        // strace names the folder its relative path resolves into.
+        std::string err = run.err;
+        while (err.find("strace: Requested path") < err.find('\n')) err.erase(0, err.find('\n') + 1);
+        if (c.err.empty()) {
+            EXPECT_EQ(run.status, 0) << err;
+            EXPECT_EQ(run.out, Written({"r1.REF"}, false, false));
+            ASSERT_EQ(::unlink(Chromat("r1.REF.scf").c_str()), 0);
+            ASSERT_EQ(::unlink(Phd("r1.REF").c_str()), 0);
+        } else {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(err, c.err);
+            EXPECT_EQ(run.out, "");
+        }
+        for (std::string const folder : {"chromat_dir", "phd_dir", "poly_dir"})
+            EXPECT_EQ(ListDir(project + "/" + folder), std::vector<std::string>{}) << folder;
+        EXPECT_EQ(ListDir(Edit("")), std::vector<std::string>{"in.fa"});
+    }
+
+    // The same for a user without write permission, as the system refuses it.
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    for (std::string const folder : {"edit_dir", "chromat_dir", "poly_dir"})
+        ASSERT_EQ(::chmod((project + "/" + folder).c_str(), 0777), 0);
+    ASSERT_EQ(::chmod((project + "/phd_dir").c_str(), 0555), 0);
+    ChildSetup setup;
+    setup.cwd = Edit("");
+    setup.unprivileged = true;
+    RunResult run = RunChild({WENDLARIC_PATH, "in.fa"}, setup);
+    if (run.status == ChildProcess::CannotDropRoot) GTEST_SKIP() << "could not run as an unprivileged user";
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "\nERROR: can not write to directory ../phd_dir/\n");
+    for (std::string const folder : {"chromat_dir", "phd_dir", "poly_dir"})
+        EXPECT_EQ(ListDir(project + "/" + folder), std::vector<std::string>{}) << folder;
+    EXPECT_EQ(ListDir(Edit("")), std::vector<std::string>{"in.fa"});
+}
+
+// Announcements the console does not take (a full disk, a pipe whose reader
+// has gone while SIGPIPE is ignored, as `trap '' PIPE` leaves it): every
+// record is still written, and the run ends with status 1.
+TEST_F(Synthetic, ConsoleThatTakesNoAnnouncementFailsTheRun) {
+    std::string bash = FindProgram("bash");
+    if (bash.empty()) GTEST_SKIP() << "bash is not installed";
+    std::string fasta;
+    for (int i = 0; i < 300; ++i) fasta += ">r" + std::to_string(i) + std::string(200, 'x') + "\nACGT\n";
+    WriteFile(Edit("in.fa"), fasta);
+    std::string const failed = "\nERROR: can not write to standard output\n";
+    for (std::string const command : {"\"$0\" in.fa >/dev/full", "trap '' PIPE; \"$0\" in.fa | exit 0"}) {
+        SCOPED_TRACE(command);
+        RunResult run = RunProgram({bash, "-c", command + "; echo \"status ${PIPESTATUS[0]}\" >&2", WENDLARIC_PATH},
+                                   Edit(""));
+        EXPECT_EQ(run.err, failed + "status 1\n");
+        EXPECT_EQ(ListDir(project + "/phd_dir").size(), 300u);
+        EXPECT_EQ(ListDir(project + "/poly_dir").size(), 300u);
+        EXPECT_EQ(HiddenFiles({project + "/chromat_dir/", project + "/phd_dir/", project + "/poly_dir/"}), "");
+    }
+}
+
 // "Writing ..." only for the files of a record put in place. An output
 // that reaches no regular file (a device, a directory, a FIFO, which would
 // wait for a reader) is refused before anything of the record is written:

@@ -1,0 +1,68 @@
+#include "pendingoutput.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "fatalerror.h"
+#include "writtenfile.h"
+
+namespace {
+
+char const Program[] = "quorvalix";  // in the names of its hidden files
+long const BlockSize = 131072;
+
+// The output is written as it stands: a device or a pipe (opening follows
+// every link, /dev/stdout's to a pipe too), or a file there already in a
+// folder where no file can be made.
+bool WrittenAsItStands(Str const& path) {
+    struct stat status;
+    if (::stat(path.String(), &status) == 0 && !S_ISREG(status.st_mode)) return true;
+    Str file;
+    if (FindWrittenFile(path, file) != WrittenFile::Regular) return false;
+    Str folder;
+    long slash = file.FindRight('/');
+    if (slash >= 0)
+        folder.CopyLeft(file, slash + 1);
+    else
+        folder = "./";
+    return ::access(folder.String(), W_OK | X_OK) != 0;
+}
+
+}  // namespace
+
+PendingOutput::PendingOutput(Str const& path) : path(path), writer(BlockSize) {}
+
+void PendingOutput::Prepare() {
+    if (pending || guard) return;
+    pending.emplace(writer, path, Program);
+    if (pending->Open()) return;
+    pending.reset();
+    if (!WrittenAsItStands(path)) FatalError("ERROR: can not create the file ", path);
+    guard.emplace();
+}
+
+FileWriter& PendingOutput::Open() {
+    Prepare();
+    if (pending) return writer;
+    guard->HoldWritten(path);
+    if (writer.Open(path)) return writer;
+    guard->Release();
+    FatalError("ERROR: can not create the file ", path);
+}
+
+void PendingOutput::Finish() {
+    if (pending) {
+        bool written = pending->Close();
+        bool replaced = written && pending->Replace();
+        pending.reset();  // removes the hidden file unless it was renamed
+        if (replaced) return;
+        FatalError(written ? "ERROR: can not rename file " : "ERROR: can not write file ", path);
+    }
+    if (writer.Close()) {
+        guard->Release();
+        return;
+    }
+    // Whatever reached the file is not the whole of it.
+    guard->Remove();
+    FatalError("ERROR: can not write file ", path);
+}

@@ -1,0 +1,49 @@
+// The report or the navigation file of a run. A file (one there already,
+// or one to be made) is written whole under a hidden name beside the file
+// it replaces (behind links, the file they name; PendingFile), made before
+// the project is rewritten, so that an output that can not be made stops
+// the run with the project untouched, and renamed into place once
+// complete: until then the file keeps its old bytes, and a signal or a
+// failure removes the hidden file. A device or a pipe (/dev/stdout, a FIFO
+// a reader waits on) is opened at the end and written as it stands, and so
+// is a file there already, found writable, in a folder where no file can
+// be made: the only way to write it.
+#ifndef DETECTOR_PENDINGOUTPUT_H
+#define DETECTOR_PENDINGOUTPUT_H
+
+#include <optional>
+
+#include "fileio.h"
+#include "interruptguard.h"
+#include "pendingfile.h"
+#include "str.h"
+
+class PendingOutput {
+public:
+    explicit PendingOutput(Str const& path);
+    PendingOutput(PendingOutput const&) = delete;
+    PendingOutput& operator=(PendingOutput const&) = delete;
+
+    // Makes the hidden file. Prints "ERROR: can not create the file PATH"
+    // and throws 1 when it cannot be made.
+    void Prepare();
+    // The writer for the content: the hidden file, or the output itself,
+    // opened now (prints the message above and throws 1 when it cannot be).
+    FileWriter& Open();
+    // Closes the writer and puts the file in place. A file that could not
+    // be written whole ("ERROR: can not write file PATH") or renamed
+    // ("ERROR: can not rename file PATH") is removed, its old version
+    // kept; written as it stands, it is removed as a signal would remove
+    // it. Then throws 1.
+    void Finish();
+
+private:
+    Str path;
+    FileWriter writer;
+    std::optional<PendingFile> pending;  // the hidden file; none: written as it stands
+    // Written as it stands: a signal removes what is written (never a
+    // device), until Finish.
+    std::optional<InterruptGuard> guard;
+};
+
+#endif
