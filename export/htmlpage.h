@@ -28,7 +28,7 @@ class Chromatogram;
 
 class HtmlPage {
 public:
-    static std::size_t const DefaultSizeLimit = 20000000;  // 20 MB
+    static constexpr std::size_t DefaultSizeLimit = 20000000;  // 20 MB
 
     // `flank`: the bases drawn to either side of a site (0 to
     // TraceView::MaxFlank; a value outside is taken as the nearest).

@@ -21,12 +21,12 @@ struct ReadInfo;
 
 class TraceView {
 public:
-    static int const BaseWidth = 16;    // pixels of one base's column
-    static int const TraceTop = 2;      // the highest sample's line
-    static int const TraceHeight = 60;  // from the highest sample to the baseline
-    static int const Height = 78;       // the trace and a line of letters
+    static constexpr int BaseWidth = 16;    // pixels of one base's column
+    static constexpr int TraceTop = 2;      // the highest sample's line
+    static constexpr int TraceHeight = 60;  // from the highest sample to the baseline
+    static constexpr int Height = 78;       // the trace and a line of letters
     // The widest excerpt drawn: bases to either side of the site.
-    static long const MaxFlank = 1000;
+    static constexpr long MaxFlank = 1000;
     // How far, in pixels, a drawn line may stray from the samples: less
     // than a pixel, so the simplified line looks the same.
     static constexpr double Tolerance = 0.75;

@@ -10,9 +10,9 @@
 
 class ScfWriter {
 public:
-    static long const HeaderSize = 128;
-    static long const PointSize = 8;  // four 2-byte samples
-    static long const BaseSize = 12;  // peak, four probabilities, letter, three spare bytes
+    static constexpr long HeaderSize = 128;
+    static constexpr long PointSize = 8;  // four 2-byte samples
+    static constexpr long BaseSize = 12;  // peak, four probabilities, letter, three spare bytes
 
     // The header of a file of `samples` points and `bases` base records.
     // Without bases every base and comment field is 0.
