@@ -187,6 +187,7 @@ bool TraceReader::ReadTraceFile(Str const& path) {
             if (found == Missing) addedGzip = false;
         }
     }
+    missing = found == Missing;
     bool loaded = found == Loaded && Load();
     if (!loaded) Clear();
     if (fileRoom > KeptRoom) {

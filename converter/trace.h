@@ -41,6 +41,8 @@ public:
     bool ReadTraceFile(Str const& path);
     // Whether the last ReadTraceFile took the file `path` + ".gz".
     bool AddedGzip() const { return addedGzip; }
+    // Whether the last ReadTraceFile found no file of either name.
+    bool WasMissing() const { return missing; }
     // Whether the last ReadTraceFile that answered false could not read its
     // file (no access, an I/O error, a link that names nothing), so that
     // what it holds is not known; GetReadError then gives the reason.
@@ -93,6 +95,7 @@ private:
     std::vector<long> peaks;
     Str caller;
     bool addedGzip = false;
+    bool missing = false;
     int readError = 0;  // errno of the last read failure
 };
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "fileio.h"
 #include "phdfile.h"
 #include "polyfile.h"
+#include "scfwriter.h"
 
 namespace {
 
@@ -75,6 +77,12 @@ bool Close(FileWriter& out, std::string const& path) {
 }
 
 long const minimumLength = 500;
+// The trace of a read: base t (from 0, in trace order) peaks at sample
+// Spacing * (t + 1), the peak of each channel as high as the POLY file's
+// amplitude, a bell of PeakWidth samples to either side.
+long const Spacing = 12;
+long const PeakWidth = 6;
+double const PeakSigma = 2.2;
 long const insertionLength = 3;
 long const deletionLength = 2;
 
@@ -248,13 +256,13 @@ bool SyntheticProject::WriteRead(std::string const& dir, Read const& read) const
     std::string phdPath = dir + "/phd_dir/" + read.name + PhdFile::Suffix;
     phd.Open(phdPath.c_str());
     PhdFile::WriteBegin(phd, name);
-    PhdFile::WriteComment(phd, "CHROMAT_FILE", name);
+    PhdFile::WriteComment(phd, "CHROMAT_FILE", Str(ChromatName(read.name).c_str()));
     PhdFile::WriteComment(phd, "TIME", Str("Mon Jan  2 10:10:10 2006"));
     PhdFile::WriteBeginDna(phd);
     for (long t = 0; t < n; ++t) {
         long u = read.complement ? n - 1 - t : t;
         char base = read.complement ? Complement(calls[u]) : calls[u];
-        PhdFile::WriteBase(phd, Lower(base), read.quality[u], 12 * (t + 1));
+        PhdFile::WriteBase(phd, Lower(base), read.quality[u], Spacing * (t + 1));
     }
     PhdFile::WriteEnd(phd);
     if (!Close(phd, phdPath)) return false;
@@ -268,7 +276,7 @@ bool SyntheticProject::WriteRead(std::string const& dir, Read const& read) const
         long amplitudes[4];
         for (int c = 0; c < 4; ++c) amplitudes[c] = read.amplitudes[4 * u + (read.complement ? 3 - c : c)];
         char base = read.complement ? Complement(calls[u]) : calls[u];
-        long position = 12 * (t + 1);
+        long position = Spacing * (t + 1);
         long calledArea = 10 * read.amplitudes[4 * u + Channel(calls[u])];
         char secondary = read.secondary[u];
         if (secondary == 'N') {
@@ -278,11 +286,56 @@ bool SyntheticProject::WriteRead(std::string const& dir, Read const& read) const
                                 position + 2, static_cast<long>(read.ratio[u] * calledArea), amplitudes);
         }
     }
-    return Close(poly, polyPath);
+    if (!Close(poly, polyPath)) return false;
+    return !layout.traces || WriteTrace(dir, read, calls);
+}
+
+std::string SyntheticProject::ChromatName(std::string const& readName) const {
+    return layout.traces ? readName + ".scf" : readName;
+}
+
+// The chromatogram the PHD and POLY files describe (`calls`: the read's
+// bases, alignment orientation, no pads), in trace order: the
+// POLY file's amplitudes as peaks at the PHD file's positions (a
+// heterozygous base shows its second allele as a lower peak under the
+// call), and the PHD file's bases and qualities.
+bool SyntheticProject::WriteTrace(std::string const& dir, Read const& read, std::string const& calls) const {
+    long n = static_cast<long>(read.quality.size());
+    long samples = Spacing * (n + 1);
+    double shape[2 * PeakWidth + 1];
+    for (long d = -PeakWidth; d <= PeakWidth; ++d) shape[d + PeakWidth] = std::exp(-0.5 * d * d / (PeakSigma * PeakSigma));
+    std::vector<double> channels[4];
+    for (auto& channel : channels) channel.assign(static_cast<size_t>(samples), 0.0);
+    FileWriter scf(1 << 18);
+    std::string path = dir + "/chromat_dir/" + ChromatName(read.name);
+    scf.Open(path.c_str());
+    for (long t = 0; t < n; ++t) {
+        long u = read.complement ? n - 1 - t : t;
+        for (int c = 0; c < 4; ++c) {
+            long amplitude = read.amplitudes[4 * u + (read.complement ? 3 - c : c)];
+            for (long d = -PeakWidth; d <= PeakWidth; ++d)
+                channels[c][static_cast<size_t>(Spacing * (t + 1) + d)] += amplitude * shape[d + PeakWidth];
+        }
+    }
+    ScfWriter::WriteHeader(scf, samples, n);
+    for (long j = 0; j < samples; ++j) {
+        unsigned short point[4];
+        for (int c = 0; c < 4; ++c) point[c] = static_cast<unsigned short>(std::lround(channels[c][static_cast<size_t>(j)]));
+        ScfWriter::WritePoint(scf, point[0], point[1], point[2], point[3]);
+    }
+    for (long t = 0; t < n; ++t) {
+        long u = read.complement ? n - 1 - t : t;
+        char base = read.complement ? Complement(calls[u]) : calls[u];
+        unsigned char probability[4] = {0, 0, 0, 0};
+        probability[Channel(base)] = static_cast<unsigned char>(read.quality[u]);
+        ScfWriter::WriteBase(scf, static_cast<unsigned long>(Spacing * (t + 1)), probability, base);
+    }
+    return Close(scf, path);
 }
 
 bool SyntheticProject::Write(std::string const& dir) const {
     for (char const* sub : {"", "/edit_dir", "/phd_dir", "/poly_dir"}) mkdir((dir + sub).c_str(), 0755);
+    if (layout.traces) mkdir((dir + "/chromat_dir").c_str(), 0755);
     std::string acePath = dir + "/edit_dir/project.ace";
     FileWriter ace(1 << 20);
     ace.Open(acePath.c_str());
@@ -330,7 +383,7 @@ bool SyntheticProject::Write(std::string const& dir) const {
                 ace.Append(padded);
                 ace.Append(" 1 ");
                 ace.AppendLine(padded);
-                ace.AppendLine(("DS CHROMAT_FILE: " + read.name + " PHD_FILE: " + read.name +
+                ace.AppendLine(("DS CHROMAT_FILE: " + ChromatName(read.name) + " PHD_FILE: " + read.name +
                                 ".phd.1 TIME: Mon Jan  2 10:10:10 2006")
                                    .c_str());
                 ace.AppendLine();
