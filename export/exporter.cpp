@@ -14,6 +14,7 @@
 #include "fastawriter.h"
 #include "fatalerror.h"
 #include "fatalsignal.h"
+#include "htmlpage.h"
 #include "outputfiles.h"
 #include "pendingfile.h"
 #include "phdfile.h"
@@ -50,7 +51,8 @@ void Exporter::ShowHelp() {
                  "                quorvalix -output writes, edit_dir/quorvalix.out)\n"
                  " -vcf [FILE]    write the VCF file (default edit_dir/quorvalix.vcf;\n"
                  "                - for standard output)\n"
-                 " -html [FILE]   write the page of traces (default edit_dir/quorvalix.html)\n"
+                 " -html [FILE]   write the page of traces (default edit_dir/quorvalix.html;\n"
+                 "                - for standard output)\n"
                  " -fasta [FILE]  write the sequences the VCF positions count in\n"
                  "                (default edit_dir/quorvalix.fasta; - for standard output)\n"
                  " -flank N       bases drawn on each side of a call (1 - 50, default 10)\n"
@@ -107,7 +109,11 @@ bool Exporter::Run(int argc, char** argv) {
         VcfWriter vcf(calls, Text(now.GetString("%Y%M%D")), std::string(Program) + " " + Version, fasta);
         Write(vcfPath, vcf.Text(), "VCF file");
     }
-    return true;
+    if (!options.html.on) return true;
+    HtmlPage page(calls, options.flank);
+    if (htmlPath == "-") return page.Write(std::cout);
+    std::cerr << "Writing the page " << htmlPath << std::endl;
+    return page.Write(htmlPath);
 }
 
 std::string Exporter::ReportPath() const {
@@ -201,7 +207,12 @@ std::string Exporter::OutputPath(ExportOptions::Output const& output, char const
 void Exporter::CheckOutputs(std::string const& reportPath) {
     OutputFiles outputs;
     if (options.vcf.on && vcfPath != "-") outputs.Add("the VCF file ", Str(vcfPath.c_str()));
-    if (options.html.on && htmlPath != "-") outputs.Add("the page ", Str(htmlPath.c_str()));
+    if (options.html.on && htmlPath != "-") {
+        outputs.Add("the page ", Str(htmlPath.c_str()));
+        // The contigs' pages beside it, should the page be split.
+        for (size_t k = 1; k <= calls.contigs.size(); ++k)
+            outputs.Add("the page ", Str(HtmlPage::ContigPagePath(htmlPath, static_cast<long>(k)).c_str()));
+    }
     if (options.fasta.on && fastaPath != "-") outputs.Add("the FASTA file ", Str(fastaPath.c_str()));
     if (outputs.HasExisting()) {
         outputs.Check("the report ", Str(reportPath.c_str()));

@@ -155,14 +155,15 @@ void HtmlPage::AppendSummary(std::string& out) const {
         out += "</code> ";
     }
     out += "<tr><th>counts<td>";
-    HtmlText::AppendNumber(out, static_cast<long>(calls.contigs.size()));
-    out += " contigs, ";
-    HtmlText::AppendNumber(out, reads);
-    out += " reads, ";
-    HtmlText::AppendNumber(out, static_cast<long>(calls.samples.size()));
-    out += " samples, ";
-    HtmlText::AppendNumber(out, sites);
-    out += " sites</table>\n";
+    auto count = [&out](long n, char const* one, char const* many) {
+        HtmlText::AppendNumber(out, n);
+        out += n == 1 ? one : many;
+    };
+    count(static_cast<long>(calls.contigs.size()), " contig, ", " contigs, ");
+    count(reads, " read, ", " reads, ");
+    count(static_cast<long>(calls.samples.size()), " sample, ", " samples, ");
+    count(sites, " site", " sites");
+    out += "</table>\n";
     out += "<p>Each trace is drawn as the contig reads it (complemented reads reverse-complemented), ";
     HtmlText::AppendNumber(out, flank);
     out += " bases to either side of the site, whose column is marked; each scaled to its own highest peak. "

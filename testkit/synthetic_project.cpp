@@ -11,7 +11,7 @@
 #include "fileio.h"
 #include "phdfile.h"
 #include "polyfile.h"
-#include "scfwriter.h"
+#include "idealtrace.h"
 
 namespace {
 
@@ -77,12 +77,9 @@ bool Close(FileWriter& out, std::string const& path) {
 }
 
 long const minimumLength = 500;
-// The trace of a read: base t (from 0, in trace order) peaks at sample
-// Spacing * (t + 1), the peak of each channel as high as the POLY file's
-// amplitude, a bell of PeakWidth samples to either side.
-long const Spacing = 12;
-long const PeakWidth = 6;
-double const PeakSigma = 2.2;
+// Base t of a read (from 0, in trace order) peaks at sample Spacing * (t +
+// 1).
+long const Spacing = PeakSpacing;
 long const insertionLength = 3;
 long const deletionLength = 2;
 
@@ -295,42 +292,22 @@ std::string SyntheticProject::ChromatName(std::string const& readName) const {
 }
 
 // The chromatogram the PHD and POLY files describe (`calls`: the read's
-// bases, alignment orientation, no pads), in trace order: the
-// POLY file's amplitudes as peaks at the PHD file's positions (a
-// heterozygous base shows its second allele as a lower peak under the
-// call), and the PHD file's bases and qualities.
+// bases, alignment orientation, no pads), in trace order: the POLY file's
+// amplitudes as peaks at the PHD file's positions, and the PHD file's bases
+// and qualities.
 bool SyntheticProject::WriteTrace(std::string const& dir, Read const& read, std::string const& calls) const {
     long n = static_cast<long>(read.quality.size());
-    long samples = Spacing * (n + 1);
-    double shape[2 * PeakWidth + 1];
-    for (long d = -PeakWidth; d <= PeakWidth; ++d) shape[d + PeakWidth] = std::exp(-0.5 * d * d / (PeakSigma * PeakSigma));
-    std::vector<double> channels[4];
-    for (auto& channel : channels) channel.assign(static_cast<size_t>(samples), 0.0);
-    FileWriter scf(1 << 18);
-    std::string path = dir + "/chromat_dir/" + ChromatName(read.name);
-    scf.Open(path.c_str());
+    std::vector<TracePeak> peaks;
     for (long t = 0; t < n; ++t) {
         long u = read.complement ? n - 1 - t : t;
-        for (int c = 0; c < 4; ++c) {
-            long amplitude = read.amplitudes[4 * u + (read.complement ? 3 - c : c)];
-            for (long d = -PeakWidth; d <= PeakWidth; ++d)
-                channels[c][static_cast<size_t>(Spacing * (t + 1) + d)] += amplitude * shape[d + PeakWidth];
-        }
+        TracePeak peak;
+        peak.position = Spacing * (t + 1);
+        for (int c = 0; c < 4; ++c) peak.amplitudes[c] = read.amplitudes[4 * u + (read.complement ? 3 - c : c)];
+        peak.base = read.complement ? Complement(calls[u]) : calls[u];
+        peak.quality = read.quality[u];
+        peaks.push_back(peak);
     }
-    ScfWriter::WriteHeader(scf, samples, n);
-    for (long j = 0; j < samples; ++j) {
-        unsigned short point[4];
-        for (int c = 0; c < 4; ++c) point[c] = static_cast<unsigned short>(std::lround(channels[c][static_cast<size_t>(j)]));
-        ScfWriter::WritePoint(scf, point[0], point[1], point[2], point[3]);
-    }
-    for (long t = 0; t < n; ++t) {
-        long u = read.complement ? n - 1 - t : t;
-        char base = read.complement ? Complement(calls[u]) : calls[u];
-        unsigned char probability[4] = {0, 0, 0, 0};
-        probability[Channel(base)] = static_cast<unsigned char>(read.quality[u]);
-        ScfWriter::WriteBase(scf, static_cast<unsigned long>(Spacing * (t + 1)), probability, base);
-    }
-    return Close(scf, path);
+    return WriteIdealTrace(dir + "/chromat_dir/" + ChromatName(read.name), peaks, Spacing * (n + 1));
 }
 
 bool SyntheticProject::Write(std::string const& dir) const {

@@ -46,7 +46,7 @@ RunResult Export(std::vector<std::string> const& args, std::string const& cwd) {
 class Project {
 public:
     Project() : root(dir.Path() + "/") {
-        for (char const* sub : {"edit_dir/", "phd_dir/", "poly_dir/"}) {
+        for (char const* sub : {"edit_dir/", "phd_dir/", "poly_dir/", "chromat_dir/"}) {
             mkdir((root + sub).c_str(), 0755);
             for (std::string const& name : ListDir(example + sub))
                 dir.Write(sub + name, TempDir::ReadFile(example + sub + name));
@@ -59,7 +59,7 @@ public:
     // Every file of the project with its bytes.
     std::map<std::string, std::string> Files() const {
         std::map<std::string, std::string> files;
-        for (char const* sub : {"edit_dir/", "phd_dir/", "poly_dir/"})
+        for (char const* sub : {"edit_dir/", "phd_dir/", "poly_dir/", "chromat_dir/"})
             for (std::string const& name : ListDir(root + sub)) files[sub + name] = Read(sub + name);
         return files;
     }
@@ -467,4 +467,40 @@ TEST(ExportTest, SitesMarkedByHandAreFlagged) {
     RunResult view = RunProgram({bcftools, "view", project.Path("out.vcf")}, "/");
     EXPECT_EQ(view.status, 0);
     EXPECT_EQ(view.err, "");
+}
+
+namespace {
+
+long Count(std::string const& text, std::string const& what) {
+    long n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+// Without options the export writes the VCF file and the page: on the
+// example, a picture for each of the twelve reads at each of its three
+// sites, the two heterozygous samples' reads marked. A read whose trace is
+// gone is named, its rows say so, the page is written all the same and the
+// run ends with status 1.
+TEST(ExportTest, TheExamplesPageDrawsEveryCallAndNamesATraceThatIsGone) {
+    Project project;
+    ASSERT_EQ(Quorvalix(flags, project.Root()).status, 0);
+    RunResult run = Export({}, project.Root());
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string page = project.Read("edit_dir/quorvalix.html");
+    EXPECT_EQ(Count(page, "<svg"), 36 + 1);  // and the legend
+    EXPECT_EQ(Count(page, "<tr class=het>"), 2 * 2 + 2) << "s02 and s05 at 91, s06 at 181";
+    EXPECT_NE(page.find("1 contig, 12 reads, 6 samples, 3 sites"), std::string::npos);
+    EXPECT_TRUE(project.Read("edit_dir/quorvalix.vcf").compare(0, 20, "##fileformat=VCFv4.2") == 0);
+
+    std::remove(project.Path("chromat_dir/s04r.gz").c_str());
+    RunResult gone = Export({"-html", "page.html"}, project.Root());
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_NE(Masked(gone.err, project.Root()).find("ERROR: read s04r: trace file PROJECT/chromat_dir/s04r is not there"),
+              std::string::npos)
+        << gone.err;
+    page = project.Read("edit_dir/page.html");
+    EXPECT_EQ(Count(page, "<svg"), 33 + 1);
 }
