@@ -156,6 +156,8 @@ private:
     std::vector<unsigned char>& block;
 };
 
+char const* const TraceReader::NameExtensions = " .abi .ab1 .scf ";
+
 TraceReader::TraceReader(uint64_t sizeLimit)
     : sizeLimit(sizeLimit), fileRoom(0), fileSize(0), sampleCount(0), baseCount(0) {}
 

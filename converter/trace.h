@@ -30,6 +30,10 @@ public:
     // The base caller's name is cut after this many characters.
     static constexpr uint64_t MaxCallerLength = 1024;
 
+    // The extensions a trace's file name may end in (before ".gz"), which
+    // the converter drops to name the read: blank-framed, " .abi .ab1 .scf ".
+    static char const* const NameExtensions;
+
     explicit TraceReader(uint64_t sizeLimit = DefaultSizeLimit);
     TraceReader(TraceReader const&) = delete;
     TraceReader& operator=(TraceReader const&) = delete;

@@ -18,16 +18,24 @@ bool Chromatogram::Load(TraceReader& reader, std::string const& directory, ReadI
                   ", which is no plain file name";
         return false;
     }
-    std::string path = directory;
-    if (!path.empty() && path.back() != '/') path += '/';
-    path += read.chromatFile;
+    std::string name = directory;
+    if (!name.empty() && name.back() != '/') name += '/';
+    name += read.chromatFile;
+    // The converter names a read after its trace without the trace's
+    // extension: NAME is NAME.ab1, say, when there is no NAME.
+    std::string path = name;
     bool loaded = reader.ReadTraceFile(Str(path.c_str()));
+    std::string extensions = TraceReader::NameExtensions;
+    for (size_t at = 1; !loaded && reader.WasMissing() && at < extensions.size(); at = extensions.find(' ', at) + 1) {
+        path = name + extensions.substr(at, extensions.find(' ', at) - at);
+        loaded = reader.ReadTraceFile(Str(path.c_str()));
+    }
     if (reader.AddedGzip()) path += ".gz";
     if (!loaded) {
         if (reader.ReadFailed())
             problem = "can not read trace file " + path + ": " + reader.GetReadError();
         else if (reader.WasMissing())
-            problem = "trace file " + path + " is not there";
+            problem = "trace file " + name + " is not there (nor with .abi, .ab1 or .scf, plain or .gz)";
         else
             problem = "invalid trace file " + path;
         return false;

@@ -58,7 +58,7 @@ void Exporter::ShowHelp() {
                  " -flank N       bases drawn on each side of a call (1 - 50, default 10)\n"
                  " -help (-h)     print this information\n"
                  " -version       print the version\n\n"
-                 " Without -vcf, -html and -fasta the VCF file and the page are written.\n"
+                 " Without -vcf and -html the VCF file and the page are written.\n"
                  " A FILE without a '/' lies in the edit directory; one with a path is taken\n"
                  " from the current directory.\n"
               << CommandLine::Rule() << "\n"

@@ -52,7 +52,7 @@ void ExportOptions::Parse(Str const& words) {
             FatalError("ERROR: invalid command line argument ", word);
         }
     }
-    if (!vcf.on && !html.on && !fasta.on) vcf.on = html.on = true;
+    if (!vcf.on && !html.on) vcf.on = html.on = true;
     int toStandardOutput = (vcf.name == "-") + (html.name == "-") + (fasta.name == "-");
     if (toStandardOutput > 1) FatalError("ERROR: only one output can go to standard output");
 }

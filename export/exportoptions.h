@@ -21,8 +21,8 @@ struct ExportOptions {
     int flank = 10;
 
     // The words of the command line (as CommandLine joins them). Prints
-    // the fault and throws 1 for a bad one. Without -vcf, -html or -fasta
-    // the VCF file and the page are written.
+    // the fault and throws 1 for a bad one. Without -vcf and -html the
+    // VCF file and the page are written; -fasta adds its file.
     void Parse(Str const& words);
 };
 

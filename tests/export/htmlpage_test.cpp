@@ -69,7 +69,8 @@ TEST(HtmlPage, OnePicturePerCallGroupedBySampleWithHeterozygotesMarked) {
     project.calls.contigs[0].sites[1].calls.push_back(project.calls.contigs[0].sites[0].calls[3]);
     Written written = WritePage(project.calls, project.dir / "page.html");
     EXPECT_FALSE(written.ok);
-    std::string missing = "trace file " + project.ChromatDir() + "/r4.scf is not there";
+    std::string missing =
+        "trace file " + project.ChromatDir() + "/r4.scf is not there (nor with .abi, .ab1 or .scf, plain or .gz)";
     EXPECT_EQ("ERROR: read r4: " + missing + "\n", written.errors);
     ExpectSelfContained(written.page);
     EXPECT_NE(std::string::npos, written.page.find("2 contigs, 5 reads, 3 samples, 4 sites"));
