@@ -11,6 +11,7 @@
 #include "files.h"
 #include "phdfile.h"
 #include "polyfile.h"
+#include "readfailure.h"
 #include "replacement.h"
 
 // Reads the PHD and POLY files of one read after another through the one
@@ -60,13 +61,15 @@ static bool IsInt(long value) { return value >= INT_MIN && value <= INT_MAX; }
 void SequenceFileReader::FormatError(Str const& message, char const* kind, Str const& path) {
     long lineNumber = reader.GetLineNumber();
     reader.Close();
+    // A read that failed ended the file early: its content is not at fault.
+    ::CheckRead(reader, path);
     FatalError(message, "ERROR: invalid ", kind, " file ", path, ", line ", lineNumber);
 }
 
 void SequenceFileReader::CheckRead(Str const& path) {
     if (!reader.HasFailed()) return;
     reader.Close();
-    FatalError("ERROR: can not read the file ", path);
+    ::CheckRead(reader, path);
 }
 
 void SequenceFileReader::ReadPhdFile(Contig& contig, Sequence& read) {
@@ -77,7 +80,11 @@ void SequenceFileReader::ReadPhdFile(Contig& contig, Sequence& read) {
     if (!PhdFile::IsFileName(name))
         FatalError("ERROR: the PHD file ", name, " of read ", read.GetName(), " lies outside the PHD directory");
     Str path = phdDirectory + name;
-    if (reader.OpenRegular(path) != FileReader::Opened) FatalError("ERROR: cannot open the PHD file ", path);
+    switch (reader.OpenRegular(path)) {
+    case FileReader::Opened: break;
+    case FileReader::StatusFailed: ReadFailure(path, reader.GetError());
+    default: FatalError("ERROR: cannot open the PHD file ", path);
+    }
     if (verbosity == 2) std::cerr << "    Reading file " << path << std::endl;
 
     Str header;
@@ -170,7 +177,10 @@ bool SequenceFileReader::GetPolyLine() {
 
 void SequenceFileReader::ReadPolyFile(Sequence& read) {
     Str path = polyDirectory + read.GetName() + PolyFile::Suffix;
-    if (reader.OpenRegular(path) != FileReader::Opened) {
+    switch (reader.OpenRegular(path)) {
+    case FileReader::Opened: break;
+    case FileReader::StatusFailed: ReadFailure(path, reader.GetError());
+    default:
         std::cerr << "    Unable to open file " << path << " - skipping.\n";
         read.SetValid(false);
         return;
