@@ -32,17 +32,24 @@ public:
     // A base line for an ideal synthetic peak of the given letter.
     static void WriteSyntheticLine(FileWriter& out, char base, long position);
 
+    // How a line's fields read: whole, stopped before a field that is read,
+    // or holding a field that is no decimal number (Parser::GetDecimal)
+    // where a number is read.
+    enum Parse { Parsed, FieldMissing, NotANumber };
+
     // The four amplitude factors t_k / X of a header line; all 1 when X is
-    // 0, and a factor of exactly 0 becomes 1.
-    static void ParseHeader(Str& line, double factors[4]);
-    // A whole base line; false when it has fewer than twelve fields.
-    static bool ParseLine(Str& line, double const factors[4], PolyLine& values);
+    // 0, and a factor of exactly 0 becomes 1. False when the line is no
+    // header: fields 2 to 6 must be numbers of 0 or more, and every factor
+    // finite.
+    static bool ParseHeader(Str& line, double factors[4]);
+    // A whole base line.
+    static Parse ParseLine(Str& line, double const factors[4], PolyLine& values);
     // The same in two steps on one parser of the line, for a reader that
     // reads the rest only of a line it joins to a base: columns 1 and 2
-    // (the position), then columns 3 to 12 (false when the line stops
-    // before column 12).
-    static long ParsePosition(Parser& parser);
-    static bool ParseRest(Parser& parser, double const factors[4], PolyLine& values);
+    // (the position), then columns 3 to 12. Numbers are truncated toward
+    // zero and held at the limits of a long.
+    static Parse ParsePosition(Parser& parser, long& position);
+    static Parse ParseRest(Parser& parser, double const factors[4], PolyLine& values);
 };
 
 #endif
