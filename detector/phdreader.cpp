@@ -38,7 +38,8 @@ private:
     void CheckRead(Str const& path);
     // A POLY format error: "ERROR: WHAT in POLY file PATH", then as above.
     [[noreturn]] void PolyError(Str const& what, Str const& path);
-    // A POLY line that stops before a field read, or holds no number there.
+    // A POLY line that stops before a field read, or holds no number or no
+    // base letter there.
     [[noreturn]] void PolyFault(PolyFile::Parse fault, Str const& path);
     // The next base line of a POLY file, blank lines passed over; false at
     // the end of the file and at a last line without its line end, which a
@@ -191,7 +192,10 @@ void SequenceFileReader::PolyError(Str const& what, Str const& path) {
 }
 
 void SequenceFileReader::PolyFault(PolyFile::Parse fault, Str const& path) {
-    PolyError(fault == PolyFile::NotANumber ? "not a number" : "missing data", path);
+    PolyError(fault == PolyFile::NotANumber ? "not a number"
+              : fault == PolyFile::NotABase ? "not a base letter"
+                                            : "missing data",
+              path);
 }
 
 void SequenceFileReader::ReadPolyFile(Sequence& read) {

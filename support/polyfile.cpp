@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 char const* const PolyFile::Suffix = ".poly";
 
@@ -105,8 +106,9 @@ PolyFile::Parse PolyFile::ParseRest(Parser& parser, double const factors[4], Pol
     parser.SkipToken(1);
     char const* from;
     char const* to;
-    parser.GetToken(from, to);
-    values.uncalledBase = UpperCase(*from);  // NUL when the line ends before column 5
+    if (!parser.GetToken(from, to)) return FieldMissing;
+    values.uncalledBase = UpperCase(*from);
+    if (to - from != 1 || !std::strchr("ACGTN", values.uncalledBase)) return NotABase;
     if (values.uncalledBase == 'N') {
         parser.SkipToken(3);
         values.uncalledPosition = 0;

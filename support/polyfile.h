@@ -14,7 +14,7 @@
 struct PolyLine {
     long position;          // column 2
     long calledArea;        // column 3
-    char uncalledBase;      // first character of column 5, upper case
+    char uncalledBase;      // column 5, upper case
     long uncalledPosition;  // column 6; 0 when the uncalled base is 'N'
     long uncalledArea;      // column 7; 0 when the uncalled base is 'N'
     long amplitudes[4];     // columns 9 to 12 (A, C, G, T) times their factors
@@ -33,9 +33,10 @@ public:
     static void WriteSyntheticLine(FileWriter& out, char base, long position);
 
     // How a line's fields read: whole, stopped before a field that is read,
-    // or holding a field that is no decimal number (Parser::GetDecimal)
-    // where a number is read.
-    enum Parse { Parsed, FieldMissing, NotANumber };
+    // holding a field that is no decimal number (Parser::GetDecimal) where
+    // a number is read, or an uncalled base that is no one letter of A, C,
+    // G, T and N (either case).
+    enum Parse { Parsed, FieldMissing, NotANumber, NotABase };
 
     // The four amplitude factors t_k / X of a header line; all 1 when X is
     // 0, and a factor of exactly 0 becomes 1. False when the line is no

@@ -177,12 +177,12 @@ std::string WithField(std::string const& text, int number, int field, char const
 // little gives the run that the file's absence gives, with its own message
 // in place of "Unable to open file": the run goes on, the read is tagged
 // dataNeeded and genotyped nowhere. A file damaged inside (the line of base
-// 88 of s02f, at site 91, lost, blank, text or holding a bad number; its
-// header lost; the line of trace base 309 of s02r) stops the run with the
-// file and the line, and leaves every file as it was: without the check
-// the run would genotype s02 otherwise without a word. TraceTuner's layout,
-// with lines of no base and lines past the last one, reads as the file of
-// one line per base.
+// 88 of s02f, at site 91, lost, blank, text or holding a bad number or base
+// letter; its header lost; the line of trace base 309 of s02r) stops the
+// run with the file and the line, and leaves every file as it was: without
+// the check the run would genotype s02 otherwise without a word.
+// TraceTuner's layout, with lines of no base and lines past the last one,
+// reads as the file of one line per base.
 TEST(ExamplePolyTest, PolyFileThatHoldsTooLittleIsReadAsAMissingOneAndADamagedOneStopsTheRun) {
     std::string const forward = ReadFile(example + "poly_dir/s02f.poly");
     std::string const complemented = ReadFile(example + "poly_dir/s02r.poly");
@@ -229,6 +229,8 @@ TEST(ExamplePolyTest, PolyFileThatHoldsTooLittleIsReadAsAMissingOneAndADamagedOn
         {"negative", "s02f", WithField(forward, 89, 3, "-5590"), Stopped, range, 89},
         {"nan", "s02f", WithField(forward, 89, 12, "nan"), Stopped, number, 89},
         {"huge", "s02f", WithField(forward, 89, 7, "1e12"), Stopped, range, 89},
+        {"uncalled base", "s02f", WithField(forward, 89, 5, "zz"), Stopped,
+         "ERROR: not a base letter in POLY file PATH", 89},
         {"header deleted", "s02f", WithLine(forward, 1, nullptr), Stopped, header, 1},
         {"text", "s02f", "hello world\n", Stopped, header, 1},
         {"random bytes", "s02f", bytes, Stopped, header, 1},

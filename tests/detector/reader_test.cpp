@@ -643,10 +643,11 @@ TEST_F(ReaderSequenceTest, PhdFileNamesStayInThePhdDirectory) {
 // A POLY file damaged inside stops the run with its file and line, as a
 // line without its fields does: a first line that is no header, a base
 // without a line (none at its peak, none between its neighbours' peaks),
-// a number read that is none, or one the read model does not hold as it
-// stands (below 0, or below -1 where -1 stands for a peak that is not
-// there, or beyond an int, amplitudes after their factor). Such a file
-// would change the read's values without a word.
+// an uncalled base that is no base letter, a number read that is none, or
+// one the read model does not hold as it stands (below 0, or below -1
+// where -1 stands for a peak that is not there, or beyond an int,
+// amplitudes after their factor). Such a file would change the read's
+// values without a word.
 TEST_F(ReaderSequenceTest, DamagedPolyFilesStopTheRun) {
     std::string const lines[] = {"A 10 1 0 C 10 5 0 1 2 3 4\n", "C 20 1 0 N 0 0 0 1 1 1 1\n",
                                  "G 30 1 0 N 0 0 0 1 1 1 1\n"};
@@ -678,6 +679,8 @@ TEST_F(ReaderSequenceTest, DamagedPolyFilesStopTheRun) {
         {"zz area", "a", header + lines[0] + "C 20 zz 0 N 0 0 0 1 1 1 1\n" + lines[2], number, 3},
         {"nan amplitude", "a", header + lines[0] + "C 20 1 0 N 0 0 0 1 nan 1 1\n" + lines[2], number, 3},
         {"text after digits", "a", header + "A 10 1 0 C 12abc 5 0 1 2 3 4\n", number, 2},
+        {"uncalled base zz", "a", header + lines[0] + "C 20 1 0 zz 0 0 0 1 1 1 1\n" + lines[2],
+         "ERROR: not a base letter in POLY file ", 3},
         {"a line of one word", "a", header + lines[0] + "hello\n" + lines[1] + lines[2], missing, 3},
         {"a line short of column 12", "a", header + "A 5 1\nA 10 100 0 N 0 0 0 1 2 3\n", missing, 3},
         {"line of base 2 deleted", "a", header + lines[0] + lines[2], "ERROR: no line for base 2 in POLY file PATH", 3},

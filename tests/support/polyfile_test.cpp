@@ -106,8 +106,8 @@ TEST(PolyFile, BaseLines) {
     EXPECT_EQ(values.amplitudes[1], LONG_MIN);
     EXPECT_EQ(values.amplitudes[3], LONG_MAX);
 
-    // A field read that is missing, or holds no decimal number. Beyond an
-    // uncalled N columns 6 to 8 are not read.
+    // A field read that is missing, holds no decimal number or no base
+    // letter. Beyond an uncalled N columns 6 to 8 are not read.
     struct Case {
         char const* line;
         PolyFile::Parse parse;
@@ -123,6 +123,10 @@ TEST(PolyFile, BaseLines) {
         {"c 40 900 0 N 0 0 0 1 2 3 0x10", PolyFile::NotANumber},
         {"c 40 900 0 N 0 0 0 1 2 3 1e", PolyFile::NotANumber},
         {"c 40 900 0 N 0 0 0 1 2 3 .", PolyFile::NotANumber},
+        {"c 40 900 0", PolyFile::FieldMissing},
+        {"c 40 900 0 zz 41 300 0 1 2 3 4", PolyFile::NotABase},
+        {"c 40 900 0 R 41 300 0 1 2 3 4", PolyFile::NotABase},
+        {"c 40 900 0 -C 41 300 0 1 2 3 4", PolyFile::NotABase},
         {"c 40 900 zz N zz zz zz 1 2 3 4", PolyFile::Parsed},
         {"c 40 -1.0 0 N 0 0 0 +1 .5 3. -0 junk", PolyFile::Parsed},
     };
