@@ -1,5 +1,9 @@
 // Files::ReadAceFile: builds the assembly model from the ACE file.
+#include <errno.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -11,6 +15,7 @@
 #include "fatalerror.h"
 #include "files.h"
 #include "parameters.h"
+#include "readfailure.h"
 
 // Reads the records of one ACE file into an assembly. Every record is
 // checked against the others (unique names, one RD record per AF line, base
@@ -18,10 +23,11 @@
 // instead of shifting reads against the consensus.
 class AceFileReader {
 public:
-    AceFileReader(FileReader& reader, Assembly& assembly, Str const& refID, regex_t const* group,
+    AceFileReader(FileReader& reader, Str const& path, Assembly& assembly, Str const& refID, regex_t const* group,
                   Str const& verifiedTags, Str const& columnTags, Str const& columnIndelTags, Str& tagType,
                   Str& tagComment)
         : reader(reader),
+          path(path),
           assembly(assembly),
           refID(refID),
           group(group),
@@ -61,6 +67,7 @@ private:
     [[noreturn]] void Fail(Str const& message) { Fail(reader.GetLineNumber(), message); }
 
     FileReader& reader;
+    Str const& path;
     Assembly& assembly;
     Str const& refID;
     regex_t const* group;
@@ -142,6 +149,8 @@ static Str Quoted(Str const& text) {
 
 void AceFileReader::Fail(long lineNumber, Str const& message) {
     reader.Close();
+    // A read that failed ended the file early: its content is not at fault.
+    CheckRead(reader, path);
     FatalError("ERROR: invalid ACE file, line ", lineNumber, ": ", message);
 }
 
@@ -472,6 +481,15 @@ Contig* AceFileReader::TagContig(Str const& contigName, long start, long end, lo
     return found->second;
 }
 
+// The ACE file did not open. A name that is there, a symbolic link that
+// names no file or links in a loop, is named with the system's reason.
+[[noreturn]] static void CannotOpen(Str const& path, int error) {
+    struct stat status;
+    if ((error == ENOENT || error == ELOOP) && ::lstat(path.String(), &status) == 0)
+        FatalError("ERROR: can not open the ACE file ", path, ": ", std::strerror(error));
+    FatalError("ERROR: can not open the ACE file ", path);
+}
+
 void Files::ReadAceFile() {
     if (rcFile.Length() > 0) std::cerr << "Read file " << rcFile << std::endl;
     Str refID = parameters->GetRefID();
@@ -485,12 +503,13 @@ void Files::ReadAceFile() {
     // without end. (The rewrites that open it again check it first.)
     switch (reader.OpenRegular(aceFile)) {
     case FileReader::Opened: break;
-    case FileReader::NotOpened: FatalError("ERROR: can not open the ACE file ", aceFile);
+    case FileReader::NotOpened: CannotOpen(aceFile, reader.GetError());
     case FileReader::NotRegular: FatalError("ERROR: not a regular file: ", aceFile);
+    case FileReader::StatusFailed: ReadFailure(aceFile, reader.GetError());
     }
     std::cerr << "Reading the ACE file " << aceFile << std::endl;
-    AceFileReader ace(reader, *assembly, refID, groupID.Length() > 0 ? &groupRegex : nullptr, verifiedTags,
-                      columnTags, columnIndelTags, tagType, tagComment);
+    AceFileReader ace(reader, aceFile, *assembly, refID, groupID.Length() > 0 ? &groupRegex : nullptr,
+                      verifiedTags, columnTags, columnIndelTags, tagType, tagComment);
     ace.Read();
-    if (reader.HasFailed()) FatalError("ERROR: can not read the file ", aceFile);
+    CheckRead(reader, aceFile);
 }

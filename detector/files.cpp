@@ -189,7 +189,9 @@ void Files::FindAceFile() {
     long bestVersion = 0;
     bool found = false;
     // A listing cut short could pass over the newest file: it is no answer.
-    if (!directory.Open(editDirectory, false))
+    // A link that names no file takes part too: passed over, it would let
+    // an older file be analysed in its place without a word.
+    if (!directory.Open(editDirectory, false, true))
         FatalError("ERROR: can not list the directory ", editDirectory, ": ", directory.GetOpenError());
     directory.BeginFiles();
     while (directory.GetNextFile(token)) {

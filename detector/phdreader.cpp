@@ -11,6 +11,7 @@
 #include "files.h"
 #include "phdfile.h"
 #include "polyfile.h"
+#include "readfailure.h"
 #include "replacement.h"
 
 // Reads the PHD and POLY files of one read after another through the one
@@ -35,6 +36,11 @@ private:
     [[noreturn]] void FormatError(Str const& message, char const* kind, Str const& path);
     // A read that failed ends the run: the data would be incomplete.
     void CheckRead(Str const& path);
+    // A POLY format error: "ERROR: WHAT in POLY file PATH", then as above.
+    [[noreturn]] void PolyError(Str const& what, Str const& path);
+    // A POLY line that stops before a field read, or holds no number or no
+    // base letter there.
+    [[noreturn]] void PolyFault(PolyFile::Parse fault, Str const& path);
     // The next base line of a POLY file, blank lines passed over; false at
     // the end of the file and at a last line without its line end, which a
     // writer stopped in the middle of the line leaves.
@@ -60,13 +66,15 @@ static bool IsInt(long value) { return value >= INT_MIN && value <= INT_MAX; }
 void SequenceFileReader::FormatError(Str const& message, char const* kind, Str const& path) {
     long lineNumber = reader.GetLineNumber();
     reader.Close();
+    // A read that failed ended the file early: its content is not at fault.
+    ::CheckRead(reader, path);
     FatalError(message, "ERROR: invalid ", kind, " file ", path, ", line ", lineNumber);
 }
 
 void SequenceFileReader::CheckRead(Str const& path) {
     if (!reader.HasFailed()) return;
     reader.Close();
-    FatalError("ERROR: can not read the file ", path);
+    ::CheckRead(reader, path);
 }
 
 void SequenceFileReader::ReadPhdFile(Contig& contig, Sequence& read) {
@@ -77,7 +85,11 @@ void SequenceFileReader::ReadPhdFile(Contig& contig, Sequence& read) {
     if (!PhdFile::IsFileName(name))
         FatalError("ERROR: the PHD file ", name, " of read ", read.GetName(), " lies outside the PHD directory");
     Str path = phdDirectory + name;
-    if (reader.OpenRegular(path) != FileReader::Opened) FatalError("ERROR: cannot open the PHD file ", path);
+    switch (reader.OpenRegular(path)) {
+    case FileReader::Opened: break;
+    case FileReader::StatusFailed: ReadFailure(path, reader.GetError());
+    default: FatalError("ERROR: cannot open the PHD file ", path);
+    }
     if (verbosity == 2) std::cerr << "    Reading file " << path << std::endl;
 
     Str header;
@@ -168,20 +180,48 @@ bool SequenceFileReader::GetPolyLine() {
     }
 }
 
+// A number of a POLY line the read model holds as it stands: 0 or more
+// (-1 too where `placeholder`: writers put it for a peak or area that is
+// not there), up to the largest int.
+static bool InRange(long value, bool placeholder = false) {
+    return value >= (placeholder ? -1 : 0) && value <= INT_MAX;
+}
+
+void SequenceFileReader::PolyError(Str const& what, Str const& path) {
+    FormatError(Str("ERROR: ") + what + " in POLY file " + path, "poly", path);
+}
+
+void SequenceFileReader::PolyFault(PolyFile::Parse fault, Str const& path) {
+    PolyError(fault == PolyFile::NotANumber ? "not a number"
+              : fault == PolyFile::NotABase ? "not a base letter"
+                                            : "missing data",
+              path);
+}
+
 void SequenceFileReader::ReadPolyFile(Sequence& read) {
     Str path = polyDirectory + read.GetName() + PolyFile::Suffix;
-    if (reader.OpenRegular(path) != FileReader::Opened) {
+    switch (reader.OpenRegular(path)) {
+    case FileReader::Opened: break;
+    case FileReader::StatusFailed: ReadFailure(path, reader.GetError());
+    default:
         std::cerr << "    Unable to open file " << path << " - skipping.\n";
         read.SetValid(false);
         return;
     }
     if (verbosity == 2) std::cerr << "    Reading file " << path << std::endl;
 
+    // A file that is there must begin with its header: a base line taken
+    // for one would scale every amplitude by its numbers.
     double factors[4] = {1.0, 1.0, 1.0, 1.0};
-    if (reader.GetTextLine(line)) PolyFile::ParseHeader(line, factors);
+    if (reader.GetTextLine(line) && !PolyFile::ParseHeader(line, factors))
+        PolyError("no header line", path);
 
     // The lines come in trace order: a complemented read is walked from its
-    // last base down. A base that no line joins keeps the cleared values.
+    // last base down, and its bases are named by their number in the trace.
+    // A base that no line joins at its peak keeps the cleared values; but a
+    // line must lie between the peaks of the bases before and after it
+    // (other base callers list a peak a sample or two beside the base's),
+    // or the base has no line at all: one was lost from the file.
     long length = read.GetLength();
     bool complement = read.GetComplement();
     long step = complement ? -1 : 1;
@@ -190,24 +230,41 @@ void SequenceFileReader::ReadPolyFile(Sequence& read) {
     cleared.Clear();
     polySites.assign(static_cast<size_t>(length + 1), cleared);
     long joined = 0;  // bases that a line gave values
+    long previousPeak = LONG_MIN;  // of the base before i in trace order
+    bool near = false;  // a line passed over lay between that peak and i's
     while (i >= 1 && i <= length && GetPolyLine()) {
         Parser parser(line);
-        long position = PolyFile::ParsePosition(parser);
-        if (!IsInt(position)) FormatError(Str("ERROR: number out of range in POLY file ") + path, "poly", path);
+        long position = 0;
+        PolyFile::Parse parsed = PolyFile::ParsePosition(parser, position);
+        if (parsed != PolyFile::Parsed) PolyFault(parsed, path);
+        if (!InRange(position)) PolyError("number out of range", path);
         long peak = 0;
         while (i >= 1 && i <= length) {
             peak = read.GetCoordinate(i);
             if (position <= peak) break;
-            i += step;  // no line for this base
+            bool last = i + step < 1 || i + step > length;  // a line after it is its own
+            if (!near && !last && position >= read.GetCoordinate(i + step)) {
+                Str what("no line for base ");
+                what.Append(complement ? length - i + 1 : i);
+                PolyError(what, path);
+            }
+            previousPeak = peak;
+            near = false;
+            i += step;
         }
         if (i < 1 || i > length) break;
-        if (position < peak) continue;  // a line of no base
+        if (position < peak) {  // a line of no base
+            near = near || position > previousPeak;
+            continue;
+        }
 
         PolyLine values;
-        if (!PolyFile::ParseRest(parser, factors, values))
-            FormatError(Str("ERROR: missing data in POLY file ") + path, "poly", path);
-        if (!IsInt(values.calledArea) || !IsInt(values.uncalledPosition) || !IsInt(values.uncalledArea))
-            FormatError(Str("ERROR: number out of range in POLY file ") + path, "poly", path);
+        parsed = PolyFile::ParseRest(parser, factors, values);
+        if (parsed != PolyFile::Parsed) PolyFault(parsed, path);
+        bool inRange = InRange(values.calledArea, true) && InRange(values.uncalledPosition, true) &&
+                       InRange(values.uncalledArea, true);
+        for (long amplitude : values.amplitudes) inRange = inRange && InRange(amplitude);
+        if (!inRange) PolyError("number out of range", path);
         SiteData& data = polySites[static_cast<size_t>(i)];
         data.quality = 0;
         data.calledArea = static_cast<float>(values.calledArea);
@@ -218,6 +275,8 @@ void SequenceFileReader::ReadPolyFile(Sequence& read) {
         for (int k = 0; k < 4; ++k)
             data.channelAmplitudes[complement ? 3 - k : k] = values.amplitudes[k];
         ++joined;
+        previousPeak = peak;
+        near = false;
         i += step;
     }
     CheckRead(path);

@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "fatalerror.h"
+#include "readfailure.h"
 
 Replacement::Replacement(FileWriter& writer, Str const& target, Str const& tempName)
     : writer(writer), target(target), open(false) {
@@ -57,6 +58,14 @@ void Replacement::Commit(int mode, bool sync) {
     open = false;
 }
 
+// A status query that failed because the name leads to no file: none by
+// that name, a part of the path that is no directory or may not be
+// searched, links in a loop, a name too long. Any other failure (an I/O
+// error) says nothing about the file's being there.
+static bool LeadsNowhere(int error) {
+    return error == ENOENT || error == ENOTDIR || error == EACCES || error == ELOOP || error == ENAMETOOLONG;
+}
+
 // Opening the file for writing answers whether it may be written, and the
 // status of the open descriptor what it is; a file that does not open is
 // told apart by its status.
@@ -65,7 +74,9 @@ int Replacement::CheckTarget(Str const& path) {
     int fd = ::open(path.String(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     bool writable = fd >= 0;
     bool found = writable ? ::fstat(fd, &status) == 0 : ::stat(path.String(), &status) == 0;
+    int error = errno;
     if (writable) ::close(fd);
+    if (!found && !LeadsNowhere(error)) ReadFailure(path, error);
     char const* refusal = !found                     ? "ERROR: can not find the file "
                           : !S_ISREG(status.st_mode) ? "ERROR: not a regular file: "
                           : !writable                ? "ERROR: can not write to file "
@@ -75,7 +86,7 @@ int Replacement::CheckTarget(Str const& path) {
 }
 
 void Replacement::CheckSource(FileReader const& reader, Str const& path) {
-    if (reader.HasFailed()) FatalError("ERROR: can not read the file ", path);
+    CheckRead(reader, path);
     if (reader.GetNulLine() > 0)
         FatalError("ERROR: line ", reader.GetNulLine(), " of ", path,
                    " holds a NUL byte, which a rewrite would lose");

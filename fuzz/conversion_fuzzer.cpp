@@ -43,7 +43,7 @@ void CheckPair() {
     if (poly.size() != bases + 1) Finding("the POLY file does not have one line per base");
     double factors[4] = {1.0, 1.0, 1.0, 1.0};
     Str header(poly[0].c_str());
-    PolyFile::ParseHeader(header, factors);
+    if (!PolyFile::ParseHeader(header, factors)) Finding("the POLY file's first line is no header");
     for (std::size_t i = 0; i < bases; ++i) {
         Str base(phd[begin + 1 + i].c_str());
         char letter = 0;
@@ -52,7 +52,8 @@ void CheckPair() {
         if (!PhdFile::ParseBase(base, letter, quality, position)) Finding("a PHD base line lacks a field");
         Str line(poly[i + 1].c_str());
         PolyLine values;
-        if (!PolyFile::ParseLine(line, factors, values)) Finding("a POLY line lacks a field");
+        if (PolyFile::ParseLine(line, factors, values) != PolyFile::Parsed)
+            Finding("a POLY line lacks a field or holds no number in one");
         if (values.position != position || line.String()[0] != letter) Finding("PHD and POLY lines disagree");
     }
 }

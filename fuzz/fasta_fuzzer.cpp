@@ -39,10 +39,13 @@ void CheckPoly(std::string const& text) {
     std::size_t start = text.find('\n');
     if (start == std::string::npos) Finding("a POLY file without its header line");
     double factors[4] = {1.0, 1.0, 1.0, 1.0};
+    Str header(text.substr(0, start).c_str());
+    if (!PolyFile::ParseHeader(header, factors)) Finding("a POLY file's first line is no header");
     for (std::size_t end; (end = text.find('\n', start + 1)) != std::string::npos; start = end) {
         Str line(text.substr(start + 1, end - start - 1).c_str());
         PolyLine values;
-        if (!PolyFile::ParseLine(line, factors, values)) Finding("a POLY line lacks a field");
+        if (PolyFile::ParseLine(line, factors, values) != PolyFile::Parsed)
+            Finding("a POLY line lacks a field or holds no number in one");
     }
     if (start + 1 != text.size()) Finding("a POLY file does not end with a line end");
 }

@@ -1,7 +1,9 @@
 // The numbers of the readers' fields: Str's conversions of a text and the
 // Parser's number tokens give, for any input, exactly what strtol and strtod
 // give (the same long, the same double bit for bit, a NaN of the same
-// sign), and every form of a token read leaves the cursor in one place.
+// sign), a token read as a decimal number is one strtod reads whole, to
+// the same double, and every form of a token read leaves the cursor in one
+// place.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     Parser views(text);
     Parser longs(text);
     Parser doubles(text);
+    Parser decimals(text);
     Str token;
     for (;;) {
         bool found = copies.GetToken(token);
@@ -49,14 +52,23 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
         char const* to = nullptr;
         long integer = 0;
         double number = 0;
+        double decimal = 0;
+        Parser::Decimal kind = decimals.GetDecimal(decimal);
         if (views.GetToken(from, to) != found || longs.GetToken(integer) != found ||
-            doubles.GetToken(number) != found)
+            doubles.GetToken(number) != found || (kind != Parser::NoToken) != found)
             Finding("the forms of a token read disagree on its presence");
+        if (kind == Parser::IsDecimal) {
+            char* end = nullptr;
+            double library = std::strtod(token.String(), &end);
+            if (*end != '\0') Finding("a decimal token that strtod does not read whole");
+            if (!SameDouble(decimal, library)) Finding("a decimal token other than strtod's");
+        }
         if (std::string(from, to) != token.String()) Finding("a token view other than its copy");
         ExpectLibrary(token.String(), token.String() + token.Length(), "a token");
         if (integer != std::strtol(token.String(), nullptr, 10)) Finding("a long token other than strtol's");
         if (!SameDouble(number, std::strtod(token.String(), nullptr))) Finding("a double token other than strtod's");
-        if (views.Get() != copies.Get() || longs.Get() != copies.Get() || doubles.Get() != copies.Get())
+        if (views.Get() != copies.Get() || longs.Get() != copies.Get() || doubles.Get() != copies.Get() ||
+            decimals.Get() != copies.Get())
             Finding("the forms of a token read leave the cursor in different places");
         if (!found) break;
     }

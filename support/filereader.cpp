@@ -106,7 +106,12 @@ FileReader::Opening FileReader::OpenRegular(Str const& path) {
         return NotOpened;
     }
     struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(fd, &status) != 0) {
+        error = errno;
+        Close();
+        return StatusFailed;
+    }
+    if (!S_ISREG(status.st_mode)) {
         Close();
         return NotRegular;
     }

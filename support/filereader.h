@@ -21,8 +21,9 @@ public:
     // Opens a file that has to be a regular one, such as a project file
     // that is rewritten later: a pipe, a device, a socket or a directory is
     // refused at once (NotRegular), never waited on as opening or reading
-    // it could be. Otherwise as Open.
-    enum Opening { Opened, NotOpened, NotRegular };
+    // it could be. A file opened whose status the system then fails to
+    // give is StatusFailed (GetError tells why). Otherwise as Open.
+    enum Opening { Opened, NotOpened, NotRegular, StatusFailed };
     Opening OpenRegular(Str const& path);
     void Close();
     static bool Check(Str const& path);

@@ -33,6 +33,35 @@ void Parser::Store(Str& target, char const* from, long n) {
     target.length = n;
 }
 
+// Whether a token is a decimal number, in the syntax strtod reads.
+static bool IsDecimalText(char const* from, char const* to) {
+    auto digits = [to](char const*& p) {
+        char const* start = p;
+        while (p != to && CharClass::IsDigit(static_cast<unsigned char>(*p))) ++p;
+        return p != start;
+    };
+    char const* p = from;
+    if (p != to && (*p == '-' || *p == '+')) ++p;
+    bool whole = digits(p);
+    bool fraction = p != to && *p == '.' && (++p, digits(p));
+    if (!whole && !fraction) return false;
+    if (p != to && (*p == 'e' || *p == 'E')) {
+        if (++p != to && (*p == '-' || *p == '+')) ++p;
+        if (!digits(p)) return false;
+    }
+    return p == to;
+}
+
+// A token that is no plain integer: its syntax, then the general conversion.
+Parser::Decimal Parser::GetAnyDecimal(double& value) {
+    char const* from;
+    char const* to;
+    if (!GetToken(from, to)) return NoToken;
+    if (!IsDecimalText(from, to)) return NotDecimal;
+    value = Str::ParseFloat(from, to);
+    return IsDecimal;
+}
+
 bool Parser::Next(int n) {
     if (!string) return false;
     char* end = string->buffer + string->length;

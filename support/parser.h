@@ -24,6 +24,12 @@ public:
     // (strtol, strtod); 0 and false at the end.
     bool GetToken(long& value);
     bool GetToken(double& value);
+    // The next token when it is a decimal number (an optional sign, digits
+    // with an optional fraction or a fraction alone, an optional exponent):
+    // its value as strtod gives it. NoToken at the end; NotDecimal for any
+    // other token ("nan", "inf", hexadecimal, "12abc"), the value left.
+    enum Decimal { NoToken, NotDecimal, IsDecimal };
+    Decimal GetDecimal(double& value);
     bool SkipToken(int n = 1);
     bool SkipToken(char separator, int n = 1);
     void SkipBack();
@@ -33,8 +39,11 @@ public:
 
 private:
     template <class Number>
+    bool GetPlainInteger(Number& value, int most);
+    template <class Number>
     bool GetNumber(Number& value, int most, Number (*parse)(char const*, char const*));
     static void Store(Str& target, char const* from, long n);
+    Decimal GetAnyDecimal(double& value);
     bool AtEnd() const { return string == nullptr || *position == '\0'; }
 
     Str* string;
@@ -58,26 +67,30 @@ inline bool Parser::GetToken(char const*& from, char const*& to) {
 }
 
 // A token that is a plain integer of up to `most` digits, perhaps with a
-// '-', is read in the one pass that finds its end; any other token by the
-// general conversion.
+// '-': read in the one pass that finds its end, the cursor moved past it.
+// False for any other token, the cursor left where it was.
+template <class Number>
+inline bool Parser::GetPlainInteger(Number& value, int most) {
+    if (!string) return false;
+    char* p = position;
+    while (CharClass::IsSpace(static_cast<unsigned char>(*p))) ++p;
+    bool negative = *p == '-';
+    char* first = p + (negative ? 1 : 0);
+    char* q = first;
+    unsigned long magnitude = 0;
+    while (q - first < most && CharClass::IsDigit(static_cast<unsigned char>(*q)))
+        magnitude = magnitude * 10 + static_cast<unsigned long>(*q++ - '0');
+    if (q == first || !CharClass::EndsToken(static_cast<unsigned char>(*q))) return false;
+    value = static_cast<Number>(magnitude);
+    if (negative) value = -value;
+    position = *q != '\0' ? q + 1 : q;
+    return true;
+}
+
+// A plain integer at once; any other token by the general conversion.
 template <class Number>
 inline bool Parser::GetNumber(Number& value, int most, Number (*parse)(char const*, char const*)) {
-    if (string) {
-        char* p = position;
-        while (CharClass::IsSpace(static_cast<unsigned char>(*p))) ++p;
-        bool negative = *p == '-';
-        char* first = p + (negative ? 1 : 0);
-        char* q = first;
-        unsigned long magnitude = 0;
-        while (q - first < most && CharClass::IsDigit(static_cast<unsigned char>(*q)))
-            magnitude = magnitude * 10 + static_cast<unsigned long>(*q++ - '0');
-        if (q != first && CharClass::EndsToken(static_cast<unsigned char>(*q))) {
-            value = static_cast<Number>(magnitude);
-            if (negative) value = -value;
-            position = *q != '\0' ? q + 1 : q;
-            return true;
-        }
-    }
+    if (GetPlainInteger(value, most)) return true;
     char const* from;
     char const* to;
     bool found = GetToken(from, to);
@@ -89,6 +102,10 @@ inline bool Parser::GetNumber(Number& value, int most, Number (*parse)(char cons
 // gives them (-0 included).
 inline bool Parser::GetToken(long& value) { return GetNumber(value, 18, Str::ParseInteger); }
 inline bool Parser::GetToken(double& value) { return GetNumber(value, 15, Str::ParseFloat); }
+
+inline Parser::Decimal Parser::GetDecimal(double& value) {
+    return GetPlainInteger(value, 15) ? IsDecimal : GetAnyDecimal(value);
+}
 
 inline bool Parser::SkipToken(int n) {
     if (!string) return false;

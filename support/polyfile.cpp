@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-
+#include <cstring>
 
 char const* const PolyFile::Suffix = ".poly";
 
-// Truncation toward zero, held at the limits of a long; a value that is not
-// a number (a damaged file) gives 0.
+// Truncation toward zero, held at the limits of a long.
 static long Truncate(double value) {
-    if (std::isnan(value)) return 0;
     if (value >= 9223372036854775808.0) return LONG_MAX;
     if (value <= -9223372036854775808.0) return LONG_MIN;
     return static_cast<long>(value);
@@ -58,57 +56,73 @@ void PolyFile::WriteSyntheticLine(FileWriter& out, char base, long position) {
     }
 }
 
-void PolyFile::ParseHeader(Str& line, double factors[4]) {
+// The next field as a number.
+static inline PolyFile::Parse NextNumber(Parser& parser, double& value) {
+    switch (parser.GetDecimal(value)) {
+    case Parser::NoToken: return PolyFile::FieldMissing;
+    case Parser::NotDecimal: return PolyFile::NotANumber;
+    case Parser::IsDecimal: break;
+    }
+    return PolyFile::Parsed;
+}
+
+bool PolyFile::ParseHeader(Str& line, double factors[4]) {
     Parser parser(line);
-    char const* from;
-    char const* to;
-    parser.GetToken(from, to);  // the read name
+    parser.SkipToken(1);  // the read name
     double reference = 0;
-    parser.GetToken(reference);
+    if (NextNumber(parser, reference) != Parsed || reference < 0) return false;
     for (int k = 0; k < 4; ++k) {
         double scale = 0;
-        parser.GetToken(scale);
+        if (NextNumber(parser, scale) != Parsed || scale < 0) return false;
         factors[k] = reference == 0 ? 1.0 : scale / reference;
         if (factors[k] == 0) factors[k] = 1.0;
+        if (!std::isfinite(factors[k])) return false;
     }
+    return true;
 }
 
-bool PolyFile::ParseLine(Str& line, double const factors[4], PolyLine& values) {
+PolyFile::Parse PolyFile::ParseLine(Str& line, double const factors[4], PolyLine& values) {
     Parser parser(line);
-    values.position = ParsePosition(parser);
-    return ParseRest(parser, factors, values);
+    Parse result = ParsePosition(parser, values.position);
+    return result == Parsed ? ParseRest(parser, factors, values) : result;
 }
 
-long PolyFile::ParsePosition(Parser& parser) {
+PolyFile::Parse PolyFile::ParsePosition(Parser& parser, long& position) {
     parser.SkipToken(1);
-    long position = 0;
-    parser.GetToken(position);
-    return position;
+    double number = 0;
+    Parse result = NextNumber(parser, number);
+    position = Truncate(number);
+    return result;
 }
 
 // Upper case as toupper has it in the C locale.
 static char UpperCase(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
 
-bool PolyFile::ParseRest(Parser& parser, double const factors[4], PolyLine& values) {
-    parser.GetToken(values.calledArea);
+PolyFile::Parse PolyFile::ParseRest(Parser& parser, double const factors[4], PolyLine& values) {
+    double number = 0;
+    Parse result = NextNumber(parser, number);
+    if (result != Parsed) return result;
+    values.calledArea = Truncate(number);
     parser.SkipToken(1);
     char const* from;
     char const* to;
-    parser.GetToken(from, to);
-    values.uncalledBase = UpperCase(*from);  // NUL when the line ends before column 5
+    if (!parser.GetToken(from, to)) return FieldMissing;
+    values.uncalledBase = UpperCase(*from);
+    if (to - from != 1 || !std::strchr("ACGTN", values.uncalledBase)) return NotABase;
     if (values.uncalledBase == 'N') {
         parser.SkipToken(3);
         values.uncalledPosition = 0;
         values.uncalledArea = 0;
     } else {
-        parser.GetToken(values.uncalledPosition);
-        parser.GetToken(values.uncalledArea);
+        if ((result = NextNumber(parser, number)) != Parsed) return result;
+        values.uncalledPosition = Truncate(number);
+        if ((result = NextNumber(parser, number)) != Parsed) return result;
+        values.uncalledArea = Truncate(number);
         parser.SkipToken(1);
     }
     for (int k = 0; k < 4; ++k) {
-        double amplitude = 0;
-        if (!parser.GetToken(amplitude)) return false;  // the line stops before column 12
-        values.amplitudes[k] = Truncate(amplitude * factors[k]);
+        if ((result = NextNumber(parser, number)) != Parsed) return result;
+        values.amplitudes[k] = Truncate(number * factors[k]);
     }
-    return true;
+    return Parsed;
 }

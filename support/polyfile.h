@@ -14,7 +14,7 @@
 struct PolyLine {
     long position;          // column 2
     long calledArea;        // column 3
-    char uncalledBase;      // first character of column 5, upper case
+    char uncalledBase;      // column 5, upper case
     long uncalledPosition;  // column 6; 0 when the uncalled base is 'N'
     long uncalledArea;      // column 7; 0 when the uncalled base is 'N'
     long amplitudes[4];     // columns 9 to 12 (A, C, G, T) times their factors
@@ -32,17 +32,25 @@ public:
     // A base line for an ideal synthetic peak of the given letter.
     static void WriteSyntheticLine(FileWriter& out, char base, long position);
 
+    // How a line's fields read: whole, stopped before a field that is read,
+    // holding a field that is no decimal number (Parser::GetDecimal) where
+    // a number is read, or an uncalled base that is no one letter of A, C,
+    // G, T and N (either case).
+    enum Parse { Parsed, FieldMissing, NotANumber, NotABase };
+
     // The four amplitude factors t_k / X of a header line; all 1 when X is
-    // 0, and a factor of exactly 0 becomes 1.
-    static void ParseHeader(Str& line, double factors[4]);
-    // A whole base line; false when it has fewer than twelve fields.
-    static bool ParseLine(Str& line, double const factors[4], PolyLine& values);
+    // 0, and a factor of exactly 0 becomes 1. False when the line is no
+    // header: fields 2 to 6 must be numbers of 0 or more, and every factor
+    // finite.
+    static bool ParseHeader(Str& line, double factors[4]);
+    // A whole base line.
+    static Parse ParseLine(Str& line, double const factors[4], PolyLine& values);
     // The same in two steps on one parser of the line, for a reader that
     // reads the rest only of a line it joins to a base: columns 1 and 2
-    // (the position), then columns 3 to 12 (false when the line stops
-    // before column 12).
-    static long ParsePosition(Parser& parser);
-    static bool ParseRest(Parser& parser, double const factors[4], PolyLine& values);
+    // (the position), then columns 3 to 12. Numbers are truncated toward
+    // zero and held at the limits of a long.
+    static Parse ParsePosition(Parser& parser, long& position);
+    static Parse ParseRest(Parser& parser, double const factors[4], PolyLine& values);
 };
 
 #endif

@@ -23,6 +23,7 @@ bool OpenIfThere(FileReader& reader, Str const& path) {
     switch (reader.OpenRegular(path)) {
     case FileReader::Opened: return true;
     case FileReader::NotRegular: FatalError("ERROR: the settings file ", path, " is not a regular file");
+    case FileReader::StatusFailed: Unreadable(path, reader.GetError());
     case FileReader::NotOpened: break;
     }
     int error = reader.GetError();

@@ -4,7 +4,8 @@
 // heterozygous SNP, one homozygous SNP, a 3-base insertion; the foreign
 // tags kept); a second run gives the same files; -clear brings back the
 // original bytes; Biopython and xmllint read what it wrote. A POLY file
-// that holds too little leaves its read out as a missing one does.
+// that holds too little leaves its read out as a missing one does; one
+// damaged inside stops the run.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -149,15 +150,40 @@ RunOutputs RunOnPoly(std::string const& read, std::string const* poly) {
     return outputs;
 }
 
+// The text with its line `number` (from 1) replaced, or deleted when
+// `line` is null.
+std::string WithLine(std::string const& text, int number, char const* line) {
+    size_t at = 0;
+    for (int k = 1; k < number; ++k) at = text.find('\n', at) + 1;
+    size_t end = text.find('\n', at) + 1;
+    return text.substr(0, at) + (line ? std::string(line) + "\n" : "") + text.substr(end);
+}
+
+// The same line with its field `field` (from 1) replaced.
+std::string WithField(std::string const& text, int number, int field, char const* value) {
+    size_t at = 0;
+    for (int k = 1; k < number; ++k) at = text.find('\n', at) + 1;
+    std::string line = text.substr(at, text.find('\n', at) - at);
+    size_t from = 0;
+    for (int k = 1; k < field; ++k) from = line.find_first_not_of(' ', line.find(' ', from));
+    line.replace(from, line.find(' ', from) - from, value);
+    return WithLine(text, number, line.c_str());
+}
+
 }  // namespace
 
 // Each file of the table, in place of the POLY file of the forward read s02f
-// or the complemented s02r, gives the run that the file's absence gives,
-// with its own message in place of "Unable to open file": the run goes on,
-// the read is tagged dataNeeded and genotyped nowhere. TraceTuner's layout,
-// with lines of no base and lines past the last one, reads as the file of
-// one line per base.
-TEST(ExamplePolyTest, PolyFileThatHoldsTooLittleIsReadAsAMissingOne) {
+// or the complemented s02r, gives one of three runs. A file that holds too
+// little gives the run that the file's absence gives, with its own message
+// in place of "Unable to open file": the run goes on, the read is tagged
+// dataNeeded and genotyped nowhere. A file damaged inside (the line of base
+// 88 of s02f, at site 91, lost, blank, text or holding a bad number or base
+// letter; its header lost; the line of trace base 309 of s02r) stops the
+// run with the file and the line, and leaves every file as it was: without
+// the check the run would genotype s02 otherwise without a word.
+// TraceTuner's layout, with lines of no base and lines past the last one,
+// reads as the file of one line per base.
+TEST(ExamplePolyTest, PolyFileThatHoldsTooLittleIsReadAsAMissingOneAndADamagedOneStopsTheRun) {
     std::string const forward = ReadFile(example + "poly_dir/s02f.poly");
     std::string const complemented = ReadFile(example + "poly_dir/s02r.poly");
     std::mt19937 random(27);
@@ -176,24 +202,48 @@ TEST(ExamplePolyTest, PolyFileThatHoldsTooLittleIsReadAsAMissingOne) {
     traceTuner += "A 999999 1.0 0.1 N -1 -1.0 -1.0 0.0 0.0 0.0 0.0\nA 1000";
     size_t const cut = complemented.find('\n', complemented.size() / 2) + 1;
 
-    std::string const none = " gives none of the read's bases a value - skipping.";
-    std::string const shorter = " ends before the read's last base - skipping.";
+    std::string const none = "    POLY file PATH gives none of the read's bases a value - skipping.";
+    std::string const shorter = "    POLY file PATH ends before the read's last base - skipping.";
+    std::string const base88 = "ERROR: no line for base 88 in POLY file PATH";
+    std::string const number = "ERROR: not a number in POLY file PATH";
+    std::string const range = "ERROR: number out of range in POLY file PATH";
+    std::string const header = "ERROR: no header line in POLY file PATH";
+    enum Outcome { Whole, Skipped, Stopped };
     struct Case {
         char const* what;
         char const* read;
         std::string poly;
-        std::string message;  // empty: read as the example's own file
+        Outcome outcome;
+        std::string message;  // PATH: the file
+        int line;             // of a stop
     } const cases[] = {
-        {"empty", "s02f", "", none},
-        {"header only", "s02f", forward.substr(0, forward.find('\n') + 1), none},
-        {"no POLY file", "s02f", "hello world\n", none},
-        {"random bytes", "s02f", bytes, none},
-        {"cut inside a line", "s02f", forward.substr(0, forward.size() / 2 + 5), shorter},
-        {"complemented, cut after a line", "s02r", complemented.substr(0, cut), shorter},
-        {"complemented, TraceTuner's layout", "s02r", traceTuner, ""},
+        {"empty", "s02f", "", Skipped, none, 0},
+        {"header only", "s02f", forward.substr(0, forward.find('\n') + 1), Skipped, none, 0},
+        {"cut inside a line", "s02f", forward.substr(0, forward.size() / 2 + 5), Skipped, shorter, 0},
+        {"complemented, cut after a line", "s02r", complemented.substr(0, cut), Skipped, shorter, 0},
+        {"complemented, TraceTuner's layout", "s02r", traceTuner, Whole, "", 0},
+        {"line of base 88 deleted", "s02f", WithLine(forward, 89, nullptr), Stopped, base88, 89},
+        {"line of base 88 empty", "s02f", WithLine(forward, 89, ""), Stopped, base88, 90},
+        {"line of base 88 text", "s02f", WithLine(forward, 89, "a line of text"), Stopped, number, 89},
+        {"zz", "s02f", WithField(forward, 89, 10, "zz"), Stopped, number, 89},
+        {"negative", "s02f", WithField(forward, 89, 3, "-5590"), Stopped, range, 89},
+        {"nan", "s02f", WithField(forward, 89, 12, "nan"), Stopped, number, 89},
+        {"huge", "s02f", WithField(forward, 89, 7, "1e12"), Stopped, range, 89},
+        {"uncalled base", "s02f", WithField(forward, 89, 5, "zz"), Stopped,
+         "ERROR: not a base letter in POLY file PATH", 89},
+        {"header deleted", "s02f", WithLine(forward, 1, nullptr), Stopped, header, 1},
+        {"text", "s02f", "hello world\n", Stopped, header, 1},
+        {"random bytes", "s02f", bytes, Stopped, header, 1},
+        {"complemented, line of base 309 deleted", "s02r", WithLine(complemented, 310, nullptr), Stopped,
+         "ERROR: no line for base 309 in POLY file PATH", 310},
+        {"complemented, huge amplitude", "s02r", WithField(complemented, 310, 9, "99999999999"), Stopped, range,
+         310},
     };
     RunOutputs const whole = RunOnPoly("s02f", &forward);
     ASSERT_EQ(whole.status, 0) << whole.err;
+    RunOutputs untouched{1, "", {ReadFile(example + "edit_dir/example.ace")}};
+    for (std::string const& name : PhdNames()) untouched.files.push_back(ReadFile(example + name));
+    untouched.files.resize(untouched.files.size() + 2);  // no navigation file, no report
     for (char const* read : {"s02f", "s02r"}) {
         RunOutputs const missing = RunOnPoly(read, nullptr);
         std::string const path = "PROJECT/poly_dir/" + std::string(read) + ".poly";
@@ -204,17 +254,31 @@ TEST(ExamplePolyTest, PolyFileThatHoldsTooLittleIsReadAsAMissingOne) {
             if (std::string(c.read) != read) continue;
             SCOPED_TRACE(c.what);
             RunOutputs outputs = RunOnPoly(read, &c.poly);
-            EXPECT_EQ(outputs.status, 0);
-            if (c.message.empty()) {
+            std::string message = c.message;
+            for (size_t at; (at = message.find("PATH")) != std::string::npos;) message.replace(at, 4, path);
+            switch (c.outcome) {
+            case Whole:
+                EXPECT_EQ(outputs.status, 0);
                 EXPECT_EQ(outputs.err, whole.err);
                 EXPECT_TRUE(outputs.files == whole.files);
-                continue;
+                break;
+            case Skipped: {
+                EXPECT_EQ(outputs.status, 0);
+                size_t at = outputs.err.find(message);
+                ASSERT_NE(at, std::string::npos) << outputs.err;
+                EXPECT_EQ(outputs.err.replace(at, message.size(), unable), missing.err);
+                EXPECT_TRUE(outputs.files == missing.files);
+                break;
             }
-            std::string const named = "    POLY file " + path + c.message;
-            size_t at = outputs.err.find(named);
-            ASSERT_NE(at, std::string::npos) << outputs.err;
-            EXPECT_EQ(outputs.err.replace(at, named.size(), unable), missing.err);
-            EXPECT_TRUE(outputs.files == missing.files);
+            case Stopped:
+                EXPECT_EQ(outputs.status, 1);
+                message += "ERROR: invalid poly file " + path + ", line " + std::to_string(c.line) +
+                           "\n\nQUORVALIX is terminating.\n\n";
+                ASSERT_GT(outputs.err.size(), message.size()) << outputs.err;
+                EXPECT_EQ(outputs.err.substr(outputs.err.size() - message.size()), message);
+                EXPECT_TRUE(outputs.files == untouched.files);
+                break;
+            }
         }
     }
 }

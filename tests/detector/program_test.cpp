@@ -4,8 +4,12 @@
 // write) that must leave each project file either as it was or wholly new.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -484,5 +488,66 @@ TEST(ProgramTest, FailingRenameLeavesTheFileAsItWas) {
         }
         EXPECT_EQ(project.List("edit_dir"), "project.ace ");
         EXPECT_EQ(project.List("phd_dir"), "r1.phd.1 r2.phd.1 r3.phd.1 s1.phd.1 ");
+    }
+}
+
+// A read or a status query of a project file that fails for a system
+// reason (EIO injected) is named as such, with the system's reason: never
+// as a file that ends early, holds bad content, is no regular file or is
+// not there, nor, for a POLY file, as a missing one that leaves its read
+// out. The run stops with every file as it was. A link that names no file
+// where the newest ACE file would be is named too, never passed over for
+// an older one.
+TEST(ProgramTest, IoErrorsAreNamedWithTheSystemsReason) {
+    std::string strace = FindProgram("strace");
+    if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+    struct {
+        char const* file;
+        char const* call;
+        int when;
+        std::vector<std::string> args;
+        char const* what;
+    } const cases[] = {
+        {"edit_dir/project.ace", "read", 1, {}, "reading the ACE file"},
+        {"edit_dir/project.ace", "read", 3, {}, "reading it again to rewrite it"},
+        {"edit_dir/project.ace", "newfstatat", 1, {}, "opening the ACE file"},
+        {"edit_dir/project.ace", "newfstatat", 2, {}, "checking it before the rewrite"},
+        {"phd_dir/r1.phd.1", "read", 1, {}, "reading a PHD file"},
+        {"phd_dir/r1.phd.1", "newfstatat", 1, {}, "opening a PHD file"},
+        {"phd_dir/r1.phd.1", "newfstatat", 2, {}, "checking it before the rewrite"},
+        {"phd_dir/r1.phd.1", "read", 1, {"-clear"}, "reading a PHD file to clear it"},
+        {"poly_dir/r1.poly", "read", 1, {"-update", "off"}, "reading a POLY file"},
+        {"poly_dir/r1.poly", "newfstatat", 1, {"-update", "off"}, "opening a POLY file"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.file + ", " + c.call + " " + std::to_string(c.when));
+        TestProject project;
+        WriteProject(project, Originals());
+        std::string const path = project.Path(c.file);
+        RunResult r = RunTraced(strace,
+                                {"-o", "/dev/null", "-P", path, "-e", std::string("trace=") + c.call, "-e",
+                                 std::string("inject=") + c.call + ":error=EIO:when=" + std::to_string(c.when)},
+                                c.args, project.Root(), "1140113107");
+        EXPECT_EQ(r.status, 1);
+        std::string const message = "\nERROR: can not read the file " + path + ": Input/output error" + terminating;
+        ASSERT_GE(r.err.size(), message.size()) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - message.size()), message) << r.err;
+        ExpectSame(ReadProject(project), Originals());
+        EXPECT_EQ(project.List("edit_dir"), "project.ace ");
+    }
+
+    for (char const* target : {"missing.ace", "project.ace.2"}) {  // the second: links in a loop
+        SCOPED_TRACE(target);
+        TestProject project;
+        WriteProject(project, Originals());
+        std::string const link = project.Path("edit_dir/project.ace.2");
+        ASSERT_EQ(::symlink(target, link.c_str()), 0);
+        RunResult r = RunQuorvalix({}, project.Root());
+        EXPECT_EQ(r.status, 1);
+        std::string const reason = target == std::string("missing.ace") ? std::strerror(ENOENT) : std::strerror(ELOOP);
+        EXPECT_NE(r.err.find("\nERROR: can not open the ACE file " + link + ": " + reason + terminating),
+                  std::string::npos)
+            << r.err;
+        ExpectSame(ReadProject(project), Originals());
     }
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -221,7 +222,7 @@ TEST_F(ReaderProjectTest, SequenceFilesFillTheReads) {
     EXPECT_EQ(quality, 91);  // kept as read
 
     // POLY lines joined by position: a line before the first peak belongs
-    // to no base; a base without a line is cleared.
+    // to no base; a base whose line lies beside its peak is cleared.
     EXPECT_TRUE(r1->IsValid());
     EXPECT_EQ(ModelInspector::Secondary(*r1, 1), 'G');
     EXPECT_FLOAT_EQ(ModelInspector::Ratio(*r1, 1), 0.4f);
@@ -232,11 +233,11 @@ TEST_F(ReaderProjectTest, SequenceFilesFillTheReads) {
     EXPECT_EQ(ModelInspector::Secondary(*r1, 3), 'N');  // at the midpoint towards the next peak
     EXPECT_EQ(ModelInspector::Secondary(*r1, 4), 'N');  // the 'N' field
     EXPECT_EQ(ModelInspector::Primary(*r1, 4), 40);
-    EXPECT_EQ(ModelInspector::Secondary(*r1, 5), 'N');  // no line
+    EXPECT_EQ(ModelInspector::Secondary(*r1, 5), 'N');  // its line at 51, its peak at 50
     EXPECT_EQ(ModelInspector::Amplitude(*r1, 3, 5), 0);
     EXPECT_EQ(ModelInspector::Secondary(*r1, 6), 'A');
-    EXPECT_EQ(ModelInspector::Amplitude(*r1, 0, 6), 7);   // 7.9
-    EXPECT_EQ(ModelInspector::Amplitude(*r1, 1, 6), -7);  // -7.9
+    EXPECT_EQ(ModelInspector::Amplitude(*r1, 0, 6), 7);  // 7.9
+    EXPECT_EQ(ModelInspector::Amplitude(*r1, 1, 6), 3);  // 3.9
     EXPECT_EQ(ModelInspector::SecondaryAmplitude(*r1, 6), 7);
     EXPECT_EQ(ModelInspector::Secondary(*r1, 11), 'N');
 
@@ -639,54 +640,100 @@ TEST_F(ReaderSequenceTest, PhdFileNamesStayInThePhdDirectory) {
     }
 }
 
-// Positions and areas that no int holds stop the run instead of being
-// wrapped or held; an amplitude is a decimal number and is held.
-TEST_F(ReaderSequenceTest, PolyNumbersOutOfRange) {
-    std::string const path = dir.Path() + "poly/a.poly";
+// A POLY file damaged inside stops the run with its file and line, as a
+// line without its fields does: a first line that is no header, a base
+// without a line (none at its peak, none between its neighbours' peaks),
+// an uncalled base that is no base letter, a number read that is none, or
+// one the read model does not hold as it stands (below 0, or below -1
+// where -1 stands for a peak that is not there, or beyond an int,
+// amplitudes after their factor). Such a file would change the read's
+// values without a word.
+TEST_F(ReaderSequenceTest, DamagedPolyFilesStopTheRun) {
+    std::string const lines[] = {"A 10 1 0 C 10 5 0 1 2 3 4\n", "C 20 1 0 N 0 0 0 1 1 1 1\n",
+                                 "G 30 1 0 N 0 0 0 1 1 1 1\n"};
+    std::string const whole = lines[0] + lines[1] + lines[2];
+    std::string const header = "a 1 1 1 1 1\n";
+    std::string const range = "ERROR: number out of range in POLY file ";
+    std::string const number = "ERROR: not a number in POLY file ";
+    std::string const missing = "ERROR: missing data in POLY file ";
+    std::string const noHeader = "ERROR: no header line in POLY file PATH";
     struct Case {
-        char const* lines;
+        char const* what;
+        char const* read;
+        std::string poly;
+        std::string message;  // PATH: the file
         int line;
     } const cases[] = {
-        {"A 3000000000 1 0 N 0 0 0 1 1 1 1\n", 2},
-        {"A 5 1\nA -99999999999999999999 1\n", 3},
-        {"A 10 2147483648 0 N 0 0 0 1 1 1 1\n", 2},
-        {"A 10 1 0 C 99999999999 1 0 1 1 1 1\n", 2},
-        {"A 10 1 0 C 12 -2147483649 0 1 1 1 1\n", 2},
+        {"position beyond an int", "a", header + "A 3000000000 1 0 N 0 0 0 1 1 1 1\n", range, 2},
+        {"position beyond a long", "a", header + "A 5 1\nA -99999999999999999999 1\n", range, 3},
+        {"negative position", "a", header + "A -10 1 0 N 0 0 0 1 1 1 1\n" + whole, range, 2},
+        {"called area beyond an int", "a", header + "A 10 2147483648 0 N 0 0 0 1 1 1 1\n", range, 2},
+        {"huge called area", "a", header + "A 10 1e300 0 N 0 0 0 1 1 1 1\n", range, 2},
+        {"called area below -1", "a", header + "A 10 -2 0 N 0 0 0 1 1 1 1\n", range, 2},
+        {"uncalled position", "a", header + "A 10 1 0 C 99999999999 1 0 1 1 1 1\n", range, 2},
+        {"uncalled area", "a", header + "A 10 1 0 C 12 -2147483649 0 1 1 1 1\n", range, 2},
+        {"negative amplitude", "a", header + lines[0] + "C 20 1 0 N 0 0 0 1 -1 1 1\n" + lines[2], range, 3},
+        {"huge amplitude", "a", header + lines[0] + "C 20 1 0 N 0 0 0 1e300 1 1 1\n" + lines[2], range, 3},
+        {"amplitude beyond an int by its factor", "a", "a 1 1 1 1 3e9\n" + whole, range, 2},
+        {"zz position", "a", header + "A zz 1 0 N 0 0 0 1 1 1 1\n" + whole, number, 2},
+        {"zz area", "a", header + lines[0] + "C 20 zz 0 N 0 0 0 1 1 1 1\n" + lines[2], number, 3},
+        {"nan amplitude", "a", header + lines[0] + "C 20 1 0 N 0 0 0 1 nan 1 1\n" + lines[2], number, 3},
+        {"text after digits", "a", header + "A 10 1 0 C 12abc 5 0 1 2 3 4\n", number, 2},
+        {"uncalled base zz", "a", header + lines[0] + "C 20 1 0 zz 0 0 0 1 1 1 1\n" + lines[2],
+         "ERROR: not a base letter in POLY file ", 3},
+        {"a line of one word", "a", header + lines[0] + "hello\n" + lines[1] + lines[2], missing, 3},
+        {"a line short of column 12", "a", header + "A 5 1\nA 10 100 0 N 0 0 0 1 2 3\n", missing, 3},
+        {"line of base 2 deleted", "a", header + lines[0] + lines[2], "ERROR: no line for base 2 in POLY file PATH", 3},
+        {"line of base 2 blank", "a", header + lines[0] + " \t\n" + lines[2],
+         "ERROR: no line for base 2 in POLY file PATH", 4},
+        {"line of base 1 deleted", "a", header + lines[1] + lines[2], "ERROR: no line for base 1 in POLY file PATH", 2},
+        {"a line twice, the next deleted", "a", header + lines[0] + lines[0] + lines[2],
+         "ERROR: no line for base 2 in POLY file PATH", 4},
+        // b is complemented: its trace's base 1 is its last read base.
+        {"complemented, line of trace base 1 deleted", "b", "b 1 1 1 1 1\n" + lines[1] + lines[2],
+         "ERROR: no line for base 1 in POLY file PATH", 2},
+        {"header deleted", "a", whole, noHeader, 1},
+        {"text", "a", "hello world\n", noHeader, 1},
+        {"random bytes", "a", std::string("\x89\xfe\x00\x13 \x7f\n\x01\x02\t\xc3\n\xff", 14), noHeader, 1},
+        {"negative factor", "a", "a 1 -1 1 1 1\n" + whole, noHeader, 1},
+        {"header short of a number", "a", "a 1 1 1 1\n" + whole, noHeader, 1},
     };
     for (Case const& c : cases) {
-        SCOPED_TRACE(c.lines);
-        dir.Write("poly/a.poly", std::string("a 1 1 1 1 1\n") + c.lines);
+        SCOPED_TRACE(c.what);
+        dir.Write("poly/a.poly", header + whole);
+        dir.Write("poly/b.poly", "b 1 1 1 1 1\n" + whole);
+        dir.Write(std::string("poly/") + c.read + ".poly", c.poly);
+        std::string const path = dir.Path() + "poly/" + c.read + ".poly";
+        std::string message = c.message;
+        size_t at = message.find("PATH");
+        if (at == std::string::npos)
+            message += path;
+        else
+            message.replace(at, 4, path);
         model.Clear();
         CallResult result = Read();
         EXPECT_TRUE(result.failed);
-        EXPECT_EQ(Fault(result), "ERROR: number out of range in POLY file " + path + "ERROR: invalid poly file " +
-                                     path + ", line " + std::to_string(c.line));
+        EXPECT_EQ(Fault(result), message + "ERROR: invalid poly file " + path + ", line " + std::to_string(c.line));
     }
-    // Beyond N the columns 6 to 8 are not read.
-    dir.Write("poly/a.poly", "a 1 1 1 1 1\nA 10 7 0 N 99999999999 99999999999 0 1e300 1 1 1\n"
-                             "C 20 1 0 N 0 0 0 1 1 1 1\nG 30 1 0 N 0 0 0 1 1 1 1\n");
+    // Beyond N the columns 6 to 8 are not read; -1 stands for an area that
+    // is not there (TraceTuner writes it).
+    dir.Write("poly/a.poly", header + "A 10 -1.000000 0 N 99999999999 zz 0 1 1 1 1\n" + lines[1] + lines[2]);
+    dir.Write("poly/b.poly", "b 1 1 1 1 1\n" + whole);
     model.Clear();
     CallResult result = Read();
     ASSERT_FALSE(result.failed) << result.messages;
-    EXPECT_EQ(ModelInspector::Amplitude(*model.Get(0)->Get(0), 0, 1), 2147483647);
+    EXPECT_EQ(ModelInspector::Amplitude(*model.Get(0)->Get(0), 0, 1), 1);
 }
 
 TEST_F(ReaderSequenceTest, PolyLinesJoinedOrPassedOver) {
-    // A short line that joins a base is an error; one that joins none, or
-    // comes after the last base, is never looked at.
-    dir.Write("poly/a.poly", "a 1 1 1 1 1\nA 5 1\nA 10 100 0 N 0 0 0 1 2 3\n");
-    CallResult result = Read();
-    EXPECT_TRUE(result.failed);
-    std::string const path = dir.Path() + "poly/a.poly";
-    EXPECT_EQ(Fault(result), "ERROR: missing data in POLY file " + path + "ERROR: invalid poly file " + path +
-                                 ", line 3");
-
+    // A short line that joins no base, or comes after the last base, is
+    // never looked at beyond its position.
     dir.Write("poly/a.poly", "a 1 1 1 1 1\nA 5 1\nA 10 100 0 N 0 0 0 1 2 3 4 5\nC 20 1 0 N 0 0 0 1 1 1 1\n"
                              "G 30 1 0 N 0 0 0 1 1 1 1\nT 40 short\n");
-    // No line at b's second peak (20): that base is cleared.
-    dir.Write("poly/b.poly", "b 0 5 5 5 5\nA 10 1 0 C 10 1 0 1 1 1 1\nG 30 1 0 C 30 1 0 1 1 1 1\n");
-    model.Clear();
-    result = Read();
+    // b's second line lies beside its peak (21, not 20): that base is cleared.
+    dir.Write("poly/b.poly", "b 0 5 5 5 5\nA 10 1 0 C 10 1 0 1 1 1 1\nC 21 1 0 C 21 1 0 1 1 1 1\n"
+                             "G 30 1 0 C 30 1 0 1 1 1 1\n");
+    CallResult result = Read();
     ASSERT_FALSE(result.failed) << result.messages;
     Sequence* a = model.Get(0)->Get(0);
     Sequence* b = model.Get(0)->Get(1);
@@ -714,8 +761,6 @@ TEST_F(ReaderSequenceTest, PolyFilesThatHoldTooLittleLeaveTheReadOut) {
     } const cases[] = {
         {"empty", "a", "", none},
         {"header only", "a", "a 1 1 1 1 1\n", none},
-        {"no POLY file", "a", "hello world\n", none},
-        {"random bytes", "a", std::string("\x89\xfe\x00\x13 \x7f\n\x01\x02\t\xc3\n\xff", 14), none},
         {"no line at a peak", "a", "a 1 1 1 1 1\nA 15 1 0 N 0 0 0 1 1 1 1\nA 45 1 0 N 0 0 0 1 1 1 1\n", none},
         {"cut after a line", "a", "a 1 1 1 1 1\n" + lines.substr(0, lines.find("G 30")), shorter},
         {"cut inside a line", "a", "a 1 1 1 1 1\nA 10 1 0 C 10 5 0 1 2 3 4\nC 20 1 0 N", shorter},
@@ -881,12 +926,9 @@ TEST(ReaderRealFilesTest, ConsedProjectReadsWithoutPolyFiles) {
     EXPECT_EQ(std::string(1, base) + " " + std::to_string(quality) + " " + std::to_string(position), "t 10 3");
 }
 
-// The PHD and POLY files of another base caller: its read "3730.ab1"
-// complemented in a small contig, beside a second read of the same PHD file.
-TEST(ReaderRealFilesTest, TracetunerPhdAndPolyFilesParse) {
-    if (!HaveSharedData()) GTEST_SKIP() << "no shared sample data at " << sharedDir;
-    std::string const dir = sharedDir + "reference-outputs/tracetuner/";
-    std::ifstream in(dir + "3730.ab1.phd.1");
+// The bases of a PHD file, as its base lines hold them.
+static std::string PhdBases(std::string const& file) {
+    std::ifstream in(file);
     std::string line, bases;
     bool inDna = false;
     while (std::getline(in, line)) {
@@ -894,26 +936,41 @@ TEST(ReaderRealFilesTest, TracetunerPhdAndPolyFilesParse) {
         if (inDna) bases += line[0];
         if (line.compare(0, 9, "BEGIN_DNA") == 0) inDna = true;
     }
-    ASSERT_EQ(bases.size(), 1165u);
+    return bases;
+}
+
+// An ACE file of one contig of two reads of one PHD file `name`.phd.1: the
+// read `complemented` and the read `forward`.
+static std::string TwoReadAce(std::string const& name, std::string const& bases, std::string const& complemented,
+                              std::string const& forward) {
     std::string reversed;
     for (auto it = bases.rbegin(); it != bases.rend(); ++it) {
         char const* from = "acgt";
         char const* to = "tgca";
-        char const* hit = std::char_traits<char>::find(from, 4, *it);
+        char const* hit = std::char_traits<char>::find(from, 4, static_cast<char>(std::tolower(*it)));
         reversed += hit ? to[hit - from] : 'n';
     }
     std::string wrapped;
     for (size_t i = 0; i < reversed.size(); i += 50) wrapped += reversed.substr(i, 50) + "\n";
     std::string const n = std::to_string(bases.size());
+    return "AS 1 2\n\nCO C1 " + n + " 2 1 U\n" + wrapped + "\nBQ\n1\n\nAF " + complemented + " C 1\nAF " + forward +
+           " U 1\n\nRD " + complemented + " " + n + " 0 0\n" + wrapped + "\nQA 1 " + n + " 1 " + n +
+           "\nDS PHD_FILE: " + name + ".phd.1\n\nRD " + forward + " " + n + " 0 0\n" + wrapped + "\nQA 1 " + n +
+           " 1 " + n + "\nDS PHD_FILE: " + name + ".phd.1\n\n";
+}
+
+// The PHD and POLY files of another base caller: its read "3730.ab1"
+// complemented in a small contig, beside a second read of the same PHD file.
+TEST(ReaderRealFilesTest, TracetunerPhdAndPolyFilesParse) {
+    if (!HaveSharedData()) GTEST_SKIP() << "no shared sample data at " << sharedDir;
+    std::string const dir = sharedDir + "reference-outputs/tracetuner/";
+    std::string const bases = PhdBases(dir + "3730.ab1.phd.1");
+    ASSERT_EQ(bases.size(), 1165u);
     ReaderTempDir temp;
-    std::string ace = "AS 1 2\n\nCO C1 " + n + " 2 1 U\n" + wrapped + "\nBQ\n1\n\nAF 3730.ab1 C 1\nAF copy U 1\n\n" +
-                      "RD 3730.ab1 " + n + " 0 0\n" + wrapped + "\nQA 1 " + n + " 1 " + n +
-                      "\nDS PHD_FILE: 3730.ab1.phd.1\n\nRD copy " + n + " 0 0\n" + wrapped + "\nQA 1 " + n + " 1 " +
-                      n + "\nDS PHD_FILE: 3730.ab1.phd.1\n\n";
     Assembly model;
     Parameters settings;
     ReaderFiles files(model, settings);
-    files.SetAceFile(temp.Write("tt.ace", ace));
+    files.SetAceFile(temp.Write("tt.ace", TwoReadAce("3730.ab1", bases, "3730.ab1", "copy")));
     files.SetDirectories(dir, dir);
     CallResult result = Capture([&files] {
         files.ReadAceFile();
@@ -944,4 +1001,48 @@ TEST(ReaderRealFilesTest, TracetunerPhdAndPolyFilesParse) {
     // PHD base 1 (peak 2) has no POLY line at its position: cleared.
     EXPECT_EQ(ModelInspector::Secondary(*read, 1165), 'N');
     EXPECT_EQ(ModelInspector::Amplitude(*read, 2, 1165), 0);
+}
+
+// TraceTuner's PHD and POLY files of every real trace, its bases called
+// anew, with heterozygotes or mixed bases (which it lists a sample or two
+// beside the base's peak): each reads whole, forward and complemented,
+// without a message.
+TEST(ReaderRealFilesTest, TraceTunerFilesOfEveryTraceReadWhole) {
+    if (!HaveSharedData()) GTEST_SKIP() << "no shared sample data at " << sharedDir;
+    std::string const ttuner = FindProgram("ttuner");
+    if (ttuner.empty()) GTEST_SKIP() << "TraceTuner (Debian's tracetuner) is not installed";
+    ReaderTempDir temp;
+    std::string list;
+    for (char const* dir : {"traces/biopython", "traces/bioperl", "traces/bioruby", "projects/cutepeaks"})
+        for (std::string const& name : ListDir(sharedDir + dir)) list += sharedDir + dir + "/" + name + "\n";
+    list += sharedDir + "traces/abiview.abi\n";
+    temp.Write("list", list);
+    int pairs = 0;
+    for (char const* mode : {"-recalln", "-het", "-mix"}) {
+        SCOPED_TRACE(mode);
+        std::string const out = temp.Path() + (mode + 1) + "/";
+        MakeDir(out);
+        RunResult run = RunProgram({ttuner, mode, "-pd", out, "-dd", out, "-if", temp.Path() + "list"}, out);
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (std::string const& file : ListDir(out)) {
+            if (file.size() < 7 || file.compare(file.size() - 6, 6, ".phd.1") != 0) continue;
+            std::string const name = file.substr(0, file.size() - 6);
+            SCOPED_TRACE(name);
+            temp.Write(std::string(mode + 1) + "/" + name + ".c.poly", ReadFile(out + name + ".poly"));
+            Assembly model;
+            Parameters settings;
+            ReaderFiles files(model, settings);
+            files.SetAceFile(temp.Write("tt.ace", TwoReadAce(name, PhdBases(out + file), name + ".c", name)));
+            files.SetDirectories(out, out);
+            CallResult result = Capture([&files] {
+                files.ReadAceFile();
+                files.ReadSequenceFiles();
+            });
+            ASSERT_FALSE(result.failed) << result.messages;
+            EXPECT_EQ(result.messages.find("    "), std::string::npos) << result.messages;
+            for (long k = 0; k < 2; ++k) EXPECT_TRUE(model.Get(0)->Get(k)->IsValid());
+            ++pairs;
+        }
+    }
+    EXPECT_GE(pairs, 3 * 18);
 }

@@ -150,7 +150,8 @@ TEST(SettingsFiles, NoRegularFileIsRefusedInEveryPlace) {
 }
 
 // A settings file that cannot be opened (EACCES, as another user's file
-// gives), or whose read fails after its first block (EIO): a file cut short
+// gives), whose status query fails (EIO: no reason to call it no regular
+// file), or whose read fails after its first block (EIO): a file cut short
 // is no settings file either.
 TEST(SettingsFiles, FileThatCannotBeReadIsRefusedInEveryPlace) {
     std::string strace = FindProgram("strace");
@@ -163,6 +164,7 @@ TEST(SettingsFiles, FileThatCannotBeReadIsRefusedInEveryPlace) {
         char const* reason;
     } const faults[] = {
         {"openat", "error=EACCES", "Permission denied"},
+        {"newfstatat", "error=EIO:when=1", "Input/output error"},
         {"read", "error=EIO:when=2", "Input/output error"},
     };
     for (Program const* program : {&quorvalix, &trelvik}) {

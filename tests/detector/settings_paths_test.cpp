@@ -479,6 +479,23 @@ TEST_F(SettingsProjectTest, NewestAceFile) {
         EXPECT_EQ(Text(params.GetAceFile()), c.chosen);
         EXPECT_EQ(Text(files.aceFile), p + "/edit_dir/" + c.chosen);
     }
+    // A link that names no file, or links in a loop, is a candidate too:
+    // passed over, it would let an older file stand in for it unnamed.
+    std::filesystem::remove_all(p);
+    for (char const* dir : {"/edit_dir", "/phd_dir", "/poly_dir"}) MakeDirs(p + dir);
+    WriteFile(p + "/edit_dir/a.ace.1", "AS 0 0\n");
+    ASSERT_EQ(symlink("missing", (p + "/edit_dir/a.ace.2").c_str()), 0);
+    ASSERT_EQ(symlink("b.ace.3", (p + "/edit_dir/b.ace.3").c_str()), 0);
+    Enter(p);
+    for (char const* chosen : {"b.ace.3", "a.ace.2"}) {
+        SettingsFiles files;
+        Parameters params;
+        Quorvalix::SetStartUpDefaults(params);
+        SettingsRunResult r = Run(files, params);
+        ASSERT_FALSE(r.failed) << r.message;
+        EXPECT_EQ(Text(params.GetAceFile()), chosen);
+        std::filesystem::remove(p + "/edit_dir/" + chosen);
+    }
     // A named file is taken as given, without a listing.
     SettingsFiles files;
     Parameters params;

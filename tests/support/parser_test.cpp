@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -84,6 +85,34 @@ TEST(ParserGetToken, ViewsAndNumbersAsTheCopies) {
             if (!found) break;
         }
     }
+}
+
+// A decimal number as a whole token, and its value as strtod gives it; any
+// other token is told, and the cursor moves past it all the same.
+TEST(ParserGetDecimal, WholeDecimalNumbersOnly) {
+    Str text("12 -0 +5 1.5 .5 5. 1e3 -2.5E-2 123456789012345678 999999999999999 -1.000000 "
+             "nan inf 0x10 1e . - 12abc e5 1.2.3 --1");
+    Parser parser(text);
+    Parser tokens(text);
+    Str token;
+    int decimals = 0;
+    while (tokens.GetToken(token)) {
+        SCOPED_TRACE(token.String());
+        double value = 0;
+        Parser::Decimal kind = parser.GetDecimal(value);
+        if (decimals < 11) {
+            ASSERT_EQ(kind, Parser::IsDecimal);
+            double expected = std::strtod(token.String(), nullptr);
+            EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << value;
+        } else {
+            EXPECT_EQ(kind, Parser::NotDecimal);
+        }
+        EXPECT_EQ(parser.Get(), tokens.Get());
+        ++decimals;
+    }
+    EXPECT_EQ(decimals, 21);
+    double value = 0;
+    EXPECT_EQ(parser.GetDecimal(value), Parser::NoToken);
 }
 
 TEST(ParserGetToken, StepsPastOneSeparatorOnly) {

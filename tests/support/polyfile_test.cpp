@@ -24,6 +24,9 @@ TEST(PolyFile, WrittenLines) {
               "N 36 300000 1 N  -1  -1 -1 0 0 0 0\n");
 }
 
+// A header gives the factors; a first line that is no header (too few
+// numbers, a base line, a number below 0 or none at all, a factor no double
+// holds) is told.
 TEST(PolyFile, HeaderFactors) {
     struct Case {
         char const* line;
@@ -33,13 +36,21 @@ TEST(PolyFile, HeaderFactors) {
         {"r 2 4 4 4 4", {2, 2, 2, 2}},
         {"r 0 5 5 5 5", {1, 1, 1, 1}},
         {"r 2 0 4 4 4", {1, 2, 2, 2}},
-        {"r", {1, 1, 1, 1}},
+        {"3730.ab1 1.0 1.0 1.0 1.0 1.0", {1, 1, 1, 1}},
+        {"r 1 1 1 1 1 more", {1, 1, 1, 1}},
     };
     for (Case const& c : cases) {
         Str line(c.line);
         double factors[4];
-        PolyFile::ParseHeader(line, factors);
+        EXPECT_TRUE(PolyFile::ParseHeader(line, factors)) << c.line;
         for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(factors[k], c.factors[k]) << c.line << " column " << k;
+    }
+    for (char const* text : {"", "r", "r 1 1 1 1", "A 12 300000 1 N  -1  -1 -1 60000 0 0 0",
+                             "C 1068 13530 0 N 0 0 0 59 28 54 1353", "r 1 -1 1 1 1", "r -1 1 1 1 1",
+                             "r nan 1 1 1 1", "r 1 1 1 1 inf", "r 1 1 zz 1 1", "r 1e-300 1e300 1 1 1", "hello world"}) {
+        Str line(text);
+        double factors[4];
+        EXPECT_FALSE(PolyFile::ParseHeader(line, factors)) << text;
     }
 }
 
@@ -47,7 +58,7 @@ TEST(PolyFile, BaseLines) {
     double ones[4] = {1, 1, 1, 1};
     PolyLine values;
     Str synthetic("A 12 300000 1 N  -1  -1 -1 60000 0 0 0");
-    ASSERT_TRUE(PolyFile::ParseLine(synthetic, ones, values));
+    ASSERT_EQ(PolyFile::ParseLine(synthetic, ones, values), PolyFile::Parsed);
     EXPECT_EQ(values.position, 12);
     EXPECT_EQ(values.calledArea, 300000);
     EXPECT_EQ(values.uncalledBase, 'N');
@@ -58,7 +69,7 @@ TEST(PolyFile, BaseLines) {
 
     Str converter("c 40 900 0 g 41 300 0 7.9 -7.9 12 13 extra");
     double factors[4] = {1, 1, 2, 0.5};
-    ASSERT_TRUE(PolyFile::ParseLine(converter, factors, values));
+    ASSERT_EQ(PolyFile::ParseLine(converter, factors, values), PolyFile::Parsed);
     EXPECT_EQ(values.uncalledBase, 'G');
     EXPECT_EQ(values.uncalledPosition, 41);
     EXPECT_EQ(values.uncalledArea, 300);
@@ -67,22 +78,60 @@ TEST(PolyFile, BaseLines) {
     EXPECT_EQ(values.amplitudes[2], 24);
     EXPECT_EQ(values.amplitudes[3], 6);
     Parser parser(converter);
-    EXPECT_EQ(PolyFile::ParsePosition(parser), 40);
-    ASSERT_TRUE(PolyFile::ParseRest(parser, factors, values));  // the rest from where the position left it
+    long position = 0;
+    EXPECT_EQ(PolyFile::ParsePosition(parser, position), PolyFile::Parsed);
+    EXPECT_EQ(position, 40);
+    ASSERT_EQ(PolyFile::ParseRest(parser, factors, values), PolyFile::Parsed);  // from where the position left it
     EXPECT_EQ(values.amplitudes[2], 24);
 
     Str lowerN("c 40 900 0 n 0 0 0 1 2 3 4");
-    ASSERT_TRUE(PolyFile::ParseLine(lowerN, ones, values));
+    ASSERT_EQ(PolyFile::ParseLine(lowerN, ones, values), PolyFile::Parsed);
     EXPECT_EQ(values.uncalledBase, 'N');
     EXPECT_EQ(values.amplitudes[3], 4);
 
-    // Numbers no long can hold, from a damaged file, are held at the limits.
-    Str huge("c 40 900 0 N 0 0 0 1e300 -1e300 nan 5");
-    ASSERT_TRUE(PolyFile::ParseLine(huge, ones, values));
+    // TraceTuner's numbers have fractions; whole numbers are truncated.
+    Str traceTuner("A  78  12061.500000  1.000187  T  73  9573.900000  0.793863  411.000000  82.5  6.93e2  942.000000");
+    ASSERT_EQ(PolyFile::ParseLine(traceTuner, ones, values), PolyFile::Parsed);
+    EXPECT_EQ(values.calledArea, 12061);
+    EXPECT_EQ(values.uncalledArea, 9573);
+    EXPECT_EQ(values.amplitudes[1], 82);
+    EXPECT_EQ(values.amplitudes[2], 693);
+
+    // Numbers no long can hold are held at the limits (the reader refuses
+    // them as out of range).
+    Str huge("c 40 1e300 0 N 0 0 0 1e300 -1e300 5 99999999999999999999");
+    ASSERT_EQ(PolyFile::ParseLine(huge, ones, values), PolyFile::Parsed);
+    EXPECT_EQ(values.calledArea, LONG_MAX);
     EXPECT_EQ(values.amplitudes[0], LONG_MAX);
     EXPECT_EQ(values.amplitudes[1], LONG_MIN);
-    EXPECT_EQ(values.amplitudes[2], 0);
+    EXPECT_EQ(values.amplitudes[3], LONG_MAX);
 
-    Str eleven("c 40 900 0 g 41 300 0 1 2 3");
-    EXPECT_FALSE(PolyFile::ParseLine(eleven, ones, values));
+    // A field read that is missing, holds no decimal number or no base
+    // letter. Beyond an uncalled N columns 6 to 8 are not read.
+    struct Case {
+        char const* line;
+        PolyFile::Parse parse;
+    } const cases[] = {
+        {"c 40 900 0 g 41 300 0 1 2 3", PolyFile::FieldMissing},
+        {"c", PolyFile::FieldMissing},
+        {"c 40 900", PolyFile::FieldMissing},
+        {"c zz 900 0 N 0 0 0 1 2 3 4", PolyFile::NotANumber},
+        {"c 40 zz 0 N 0 0 0 1 2 3 4", PolyFile::NotANumber},
+        {"c 40 900 0 g 41 12abc 0 1 2 3 4", PolyFile::NotANumber},
+        {"c 40 900 0 N 0 0 0 1 nan 3 4", PolyFile::NotANumber},
+        {"c 40 900 0 N 0 0 0 1 2 inf 4", PolyFile::NotANumber},
+        {"c 40 900 0 N 0 0 0 1 2 3 0x10", PolyFile::NotANumber},
+        {"c 40 900 0 N 0 0 0 1 2 3 1e", PolyFile::NotANumber},
+        {"c 40 900 0 N 0 0 0 1 2 3 .", PolyFile::NotANumber},
+        {"c 40 900 0", PolyFile::FieldMissing},
+        {"c 40 900 0 zz 41 300 0 1 2 3 4", PolyFile::NotABase},
+        {"c 40 900 0 R 41 300 0 1 2 3 4", PolyFile::NotABase},
+        {"c 40 900 0 -C 41 300 0 1 2 3 4", PolyFile::NotABase},
+        {"c 40 900 zz N zz zz zz 1 2 3 4", PolyFile::Parsed},
+        {"c 40 -1.0 0 N 0 0 0 +1 .5 3. -0 junk", PolyFile::Parsed},
+    };
+    for (Case const& c : cases) {
+        Str line(c.line);
+        EXPECT_EQ(PolyFile::ParseLine(line, ones, values), c.parse) << c.line;
+    }
 }

@@ -1,0 +1,13 @@
+#include "readfailure.h"
+
+#include <cstring>
+
+#include "fatalerror.h"
+
+void ReadFailure(Str const& path, int error) {
+    FatalError("ERROR: can not read the file ", path, ": ", std::strerror(error));
+}
+
+void CheckRead(FileReader const& reader, Str const& path) {
+    if (reader.HasFailed()) ReadFailure(path, reader.GetError());
+}

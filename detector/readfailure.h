@@ -1,0 +1,15 @@
+// A project file the system failed to read, or to give the status of (an
+// I/O error, say): named as such with the system's reason, never taken for
+// a file that ends early, holds bad content or is not there.
+#ifndef DETECTOR_READFAILURE_H
+#define DETECTOR_READFAILURE_H
+
+#include "filereader.h"
+#include "str.h"
+
+// Prints "ERROR: can not read the file PATH: REASON" and throws 1.
+[[noreturn]] void ReadFailure(Str const& path, int error);
+// The same when a read of the reader's file failed; nothing otherwise.
+void CheckRead(FileReader const& reader, Str const& path);
+
+#endif
