@@ -1,7 +1,7 @@
 // The page of traces of a project, timed against trelvik converting the
 // same traces, and the page in a browser.
 //
-// Usage: export_bench DIR [runs] [--chromium PATH]
+// Usage: export_bench DIR [runs] [--chromium PATH] [--detector FLAGS]
 //
 // DIR is a project with chromatograms after a detector run with -output,
 // for example the 1,920-read one:
@@ -17,9 +17,11 @@
 //     every genotyped read's trace and writing the page (edit_dir/
 //     quorvalix.html, or an index and a page per contig beyond 20 MB);
 //   - quorvalix-export -vcf: the same without the page, so the difference
-//     is what the page costs.
-// The figures are medians; the ratio is the median of the rounds' ratios
-// export / trelvik. Then the page's size, and, when Chromium is there, the
+//     is what the page costs;
+//   - quorvalix, the run that made the report (FLAGS, default "-source 1 5
+//     -indel -output"), on a copy of DIR's project files beside.
+// The figures are medians; the ratios are the medians of the rounds'
+// ratios export -html / trelvik and export -vcf / quorvalix. Then the page's size, and, when Chromium is there, the
 // time headless Chromium takes to load it: to the DOM (--dump-dom, the
 // whole page parsed and serialised) and to a first screenshot (the page
 // laid out and the window drawn), each against an empty page (the
@@ -69,7 +71,7 @@ void Print(Series const& s) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s DIR [runs] [--chromium PATH]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s DIR [runs] [--chromium PATH] [--detector FLAGS]\n", argv[0]);
         return 2;
     }
     char* full = realpath(argv[1], nullptr);
@@ -81,9 +83,12 @@ int main(int argc, char** argv) {
     std::free(full);
     int runs = 5;
     std::string chromium = FindProgram("chromium");
+    std::string detectorFlags = "-source 1 5 -indel -output";
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--chromium") == 0 && i + 1 < argc)
             chromium = argv[++i];
+        else if (std::strcmp(argv[i], "--detector") == 0 && i + 1 < argc)
+            detectorFlags = argv[++i];
         else if (std::atoi(argv[i]) > 0)
             runs = std::atoi(argv[i]);
         else {
@@ -98,13 +103,26 @@ int main(int argc, char** argv) {
     MakeDir(scratch / "poly_dir");
     if (symlink((dir + "/chromat_dir").c_str(), (scratch / "chromat_dir").c_str()) != 0) return 1;
     long traces = static_cast<long>(ListDir(dir + "/chromat_dir").size());
+    // The detector's scratch project: a copy of DIR's files, which its runs
+    // rewrite.
+    TempDir copy;
+    for (char const* sub : {"edit_dir", "phd_dir", "poly_dir"})
+        if (RunProgram({"/bin/cp", "-r", dir + "/" + sub, copy.Path()}, "/").status != 0) return 1;
+    std::vector<std::string> detector = {QUORVALIX_PROGRAM, "-dir", copy.Path()};
+    for (size_t at = 0; at < detectorFlags.size();) {
+        size_t end = detectorFlags.find(' ', at);
+        if (end == std::string::npos) end = detectorFlags.size();
+        if (end > at) detector.push_back(detectorFlags.substr(at, end - at));
+        at = end + 1;
+    }
 
     std::vector<Series> series = {
         {"trelvik", {TRELVIK_PROGRAM, "-dir", scratch.Path(), "-overwrite"}},
         {"quorvalix-export -html", {QUORVALIX_EXPORT, "-dir", dir, "-html"}},
         {"quorvalix-export -vcf", {QUORVALIX_EXPORT, "-dir", dir, "-vcf", scratch / "bench.vcf"}},
+        {"quorvalix", detector},
     };
-    std::vector<double> ratio;
+    std::vector<double> ratio, vcfRatio;
     for (int i = 0; i <= runs; ++i) {  // round 0 warms the page cache
         std::vector<double> wall;
         for (Series& s : series) {
@@ -119,10 +137,12 @@ int main(int argc, char** argv) {
             s.peakKiB = std::max(s.peakKiB, t.peakKiB);
         }
         if (i > 0) ratio.push_back(wall[1] / wall[0]);
+        if (i > 0) vcfRatio.push_back(wall[2] / wall[3]);
     }
     std::printf("%ld traces in %s, %d rounds, medians:\n", traces, dir.c_str(), runs);
     for (Series const& s : series) Print(s);
     std::printf("  export -html / trelvik: %.2f (median of the rounds' ratios)\n", Median(ratio));
+    std::printf("  export -vcf / quorvalix: %.2f (median of the rounds' ratios)\n", Median(vcfRatio));
 
     // The page: one file, or an index and a page per contig.
     std::vector<std::string> pages;
