@@ -5,25 +5,16 @@
 #include <map>
 #include <unordered_map>
 
+#include "basechannel.h"
 #include "contig.h"
 
 namespace {
 
 std::string Text(Str const& text) { return std::string(text.String(), static_cast<size_t>(text.Length())); }
 
-char Complement(char base) {
-    switch (base) {
-        case 'A': return 'T';
-        case 'C': return 'G';
-        case 'G': return 'C';
-        case 'T': return 'A';
-        default: return base;
-    }
-}
-
 std::string ReverseComplement(std::string const& bases) {
     std::string out(bases.rbegin(), bases.rend());
-    for (char& base : out) base = Complement(base);
+    for (char& base : out) base = ComplementBase(base);
     return out;
 }
 
@@ -44,14 +35,14 @@ class Coordinates {
 public:
     explicit Coordinates(TextSequence& sequence) : sequence(sequence), complement(sequence.GetComplement()) {}
 
-    bool IsComplement() const { return complement; }
+    bool IsComplementBase() const { return complement; }
     // The base at a column in contig orientation; 0 on a pad or outside.
     char Letter(long column) const {
         char letter = sequence.GetColumnLetter(column);
         return letter == '*' ? 0 : letter;
     }
     // The base at a column in the sequence's own orientation.
-    char Base(long column) const { return complement ? Complement(Letter(column)) : Letter(column); }
+    char Base(long column) const { return complement ? ComplementBase(Letter(column)) : Letter(column); }
     long Position(long column) const { return sequence.GetSequencePosition(column); }
     // The bases of columns first..last, contig orientation, pads left out.
     std::string Bases(long first, long last) const {
@@ -76,7 +67,7 @@ public:
     // bases) in the sequence's own orientation.
     std::string Allele(char anchor, std::string const& event) const {
         if (!complement) return anchor + event;
-        return std::string(1, Complement(anchor)) + ReverseComplement(event);
+        return std::string(1, ComplementBase(anchor)) + ReverseComplement(event);
     }
     // The whole sequence in its own orientation.
     std::string Whole() const {
@@ -342,7 +333,7 @@ private:
             if (!Place(site, column, snp)) continue;
             site.alleles.push_back(std::string(1, coordinates.Base(column)));
             for (char allele : snp.alleles)
-                AlleleIndex(site.alleles, std::string(1, coordinates.IsComplement() ? Complement(allele) : allele));
+                AlleleIndex(site.alleles, std::string(1, coordinates.IsComplementBase() ? ComplementBase(allele) : allele));
             auto rows = site.detected && detectedRows.first != detectedRows.second ? detectedRows : manualRows;
             for (auto it = rows.first; it != rows.second; ++it) {
                 ReportedGenotype const& row = *it->second;
@@ -353,7 +344,7 @@ private:
                 Call call = MakeCall(read, row.readPosition, std::string(1, row.alleles[0]) + " " + row.alleles[1]);
                 call.score = row.score;
                 for (int k = 0; k < 2; ++k) {
-                    char allele = coordinates.IsComplement() ? Complement(row.alleles[k]) : row.alleles[k];
+                    char allele = coordinates.IsComplementBase() ? ComplementBase(row.alleles[k]) : row.alleles[k];
                     call.alleles[k] = AlleleIndex(site.alleles, std::string(1, allele));
                 }
                 site.calls.push_back(call);

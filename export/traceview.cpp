@@ -21,11 +21,7 @@ long const UsualSpacing = 12;
 // too, so a mixed base reads as its complement's mixture.
 char ContigLetter(char letter, bool complemented) {
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-    if (!complemented) return letter;
-    static char const from[] = "ACGTRYKMBVDH";
-    static char const to[] = "TGCAYRMKVBHD";
-    char const* at = std::find(from, from + sizeof from - 1, letter);
-    return at == from + sizeof from - 1 ? letter : to[at - from];
+    return complemented ? ComplementBase(letter) : letter;
 }
 
 }  // namespace

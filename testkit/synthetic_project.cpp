@@ -11,6 +11,7 @@
 #include "fileio.h"
 #include "phdfile.h"
 #include "polyfile.h"
+#include "basechannel.h"
 #include "idealtrace.h"
 
 namespace {
@@ -41,15 +42,6 @@ uint64_t Seed(unsigned long seed, long a, long b = 0, long c = 0) {
 
 char const letters[] = "ACGT";
 
-char Complement(char base) {
-    switch (base) {
-        case 'A': return 'T';
-        case 'C': return 'G';
-        case 'G': return 'C';
-        case 'T': return 'A';
-        default: return base;
-    }
-}
 
 int Channel(char base) {
     for (int c = 0; c < 4; ++c)
@@ -258,7 +250,7 @@ bool SyntheticProject::WriteRead(std::string const& dir, Read const& read) const
     PhdFile::WriteBeginDna(phd);
     for (long t = 0; t < n; ++t) {
         long u = read.complement ? n - 1 - t : t;
-        char base = read.complement ? Complement(calls[u]) : calls[u];
+        char base = read.complement ? ComplementBase(calls[u]) : calls[u];
         PhdFile::WriteBase(phd, Lower(base), read.quality[u], Spacing * (t + 1));
     }
     PhdFile::WriteEnd(phd);
@@ -272,14 +264,14 @@ bool SyntheticProject::WriteRead(std::string const& dir, Read const& read) const
         long u = read.complement ? n - 1 - t : t;
         long amplitudes[4];
         for (int c = 0; c < 4; ++c) amplitudes[c] = read.amplitudes[4 * u + (read.complement ? 3 - c : c)];
-        char base = read.complement ? Complement(calls[u]) : calls[u];
+        char base = read.complement ? ComplementBase(calls[u]) : calls[u];
         long position = Spacing * (t + 1);
         long calledArea = 10 * read.amplitudes[4 * u + Channel(calls[u])];
         char secondary = read.secondary[u];
         if (secondary == 'N') {
             PolyFile::WriteLine(poly, base, position, calledArea, 'N', 0, 0, amplitudes);
         } else {
-            PolyFile::WriteLine(poly, base, position, calledArea, read.complement ? Complement(secondary) : secondary,
+            PolyFile::WriteLine(poly, base, position, calledArea, read.complement ? ComplementBase(secondary) : secondary,
                                 position + 2, static_cast<long>(read.ratio[u] * calledArea), amplitudes);
         }
     }
@@ -303,7 +295,7 @@ bool SyntheticProject::WriteTrace(std::string const& dir, Read const& read, std:
         TracePeak peak;
         peak.position = Spacing * (t + 1);
         for (int c = 0; c < 4; ++c) peak.amplitudes[c] = read.amplitudes[4 * u + (read.complement ? 3 - c : c)];
-        peak.base = read.complement ? Complement(calls[u]) : calls[u];
+        peak.base = read.complement ? ComplementBase(calls[u]) : calls[u];
         peak.quality = read.quality[u];
         peaks.push_back(peak);
     }
