@@ -27,7 +27,6 @@ namespace {
 
 char const Program[] = "trelvik";  // in the names of its hidden files
 char const SettingsName[] = ".trelvikrc";
-char const TraceExtensions[] = " .abi .ab1 .scf ";
 
 // Whether the exception being handled is a failed allocation: the standard
 // library's or that of the string and vector classes.
@@ -130,7 +129,7 @@ Str Files::GetBaseName(Str const& entry) {
     if (dot >= 0) {
         Str extension;
         extension.CopyEnd(name, dot);
-        if (Str(TraceExtensions).Contains(extension)) name.DeleteEnd(dot);
+        if (Str(TraceReader::NameExtensions).Contains(extension)) name.DeleteEnd(dot);
     }
     return name;
 }

@@ -156,6 +156,8 @@ private:
     std::vector<unsigned char>& block;
 };
 
+char const* const TraceReader::NameExtensions = " .abi .ab1 .scf ";
+
 TraceReader::TraceReader(uint64_t sizeLimit)
     : sizeLimit(sizeLimit), fileRoom(0), fileSize(0), sampleCount(0), baseCount(0) {}
 
@@ -187,6 +189,7 @@ bool TraceReader::ReadTraceFile(Str const& path) {
             if (found == Missing) addedGzip = false;
         }
     }
+    missing = found == Missing;
     bool loaded = found == Loaded && Load();
     if (!loaded) Clear();
     if (fileRoom > KeptRoom) {

@@ -30,6 +30,10 @@ public:
     // The base caller's name is cut after this many characters.
     static constexpr uint64_t MaxCallerLength = 1024;
 
+    // The extensions a trace's file name may end in (before ".gz"), which
+    // the converter drops to name the read: blank-framed, " .abi .ab1 .scf ".
+    static char const* const NameExtensions;
+
     explicit TraceReader(uint64_t sizeLimit = DefaultSizeLimit);
     TraceReader(TraceReader const&) = delete;
     TraceReader& operator=(TraceReader const&) = delete;
@@ -41,6 +45,8 @@ public:
     bool ReadTraceFile(Str const& path);
     // Whether the last ReadTraceFile took the file `path` + ".gz".
     bool AddedGzip() const { return addedGzip; }
+    // Whether the last ReadTraceFile found no file of either name.
+    bool WasMissing() const { return missing; }
     // Whether the last ReadTraceFile that answered false could not read its
     // file (no access, an I/O error, a link that names nothing), so that
     // what it holds is not known; GetReadError then gives the reason.
@@ -93,6 +99,7 @@ private:
     std::vector<long> peaks;
     Str caller;
     bool addedGzip = false;
+    bool missing = false;
     int readError = 0;  // errno of the last read failure
 };
 

@@ -219,6 +219,7 @@ void AceFileReader::ReadContig() {
     contig = newContig.get();
     contigReads.clear();
     contigHasReference = false;
+    contig->SetFileIndex(static_cast<long>(contigs.size()));
     contigs[name.String()] = contig;
     while (reader.GetLine(line)) {
         if (IsRecord(line, "AF")) {

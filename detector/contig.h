@@ -28,6 +28,10 @@ public:
     // normalisation, repeats, SNP sites with read genotypes, manual sites,
     // indels.
     void Process(Parameters& parameters);
+    // The first steps of Process alone, for a reader of a finished run: the
+    // reads sorted by name and trimmed, and the consensus re-called from
+    // their votes, as the run had them.
+    void Recall(int qualityLimit, int window);
 
     // Upper-cases the text in place and makes it the column text; sizes and
     // zeroes the per-column arrays.
@@ -41,6 +45,9 @@ public:
     void GetCoverage(Vector<long>& runs);
 
     Str GetName() const { return consensus.GetName(); }
+    // The contig's place among the contigs of its ACE file, from 0.
+    void SetFileIndex(long index) { fileIndex = index; }
+    long GetFileIndex() const { return fileIndex; }
     bool IsValid() const { return length > 1; }
     long GetColumnCount() const { return columnCount; }
     TextSequence* GetConsensusSequence() { return &consensus; }
@@ -129,6 +136,7 @@ private:
     MarkedSites manualIndels;
     MarkedSites manualGenotypes;
     MarkedSites repeatSites;
+    long fileIndex = 0;
 };
 
 // Every contig of the assembly, by read count descending, then by name.

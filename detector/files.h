@@ -37,6 +37,19 @@ public:
     void SetParameters();
     // The score itself, or its rank 1 to 6 when asked or when ranks are on.
     int GetScore(int score, bool asRank) const;
+    // Full name of an output: a bare name lies in the edit directory, a
+    // name with a path is taken from the current directory, and its
+    // directory must be writable. `message` begins the error for a name
+    // that ends in '/'.
+    Str ResolveFile(Str const& name, char const* message);
+    // The names SetParameters resolved.
+    Str const& GetWorkDirectory() const { return workDirectory; }
+    Str const& GetEditDirectory() const { return editDirectory; }
+    Str const& GetPhdDirectory() const { return phdDirectory; }
+    Str const& GetPolyDirectory() const { return polyDirectory; }
+    Str const& GetAceFileName() const { return aceFile; }
+    Str const& GetOutFileName() const { return outFile; }
+    Str const& GetCurrentDirectory() const { return currentDirectory; }
 
     void ReadAceFile();
     // Before anything is written: neither the report nor the navigation
@@ -77,8 +90,6 @@ protected:
     // Prints the failed test and throws 1.
     void CheckDirectory(Str const& path, bool read, bool write);
     void FindAceFile();
-    // Full name of the report or navigation file.
-    Str ResolveFile(Str const& name, char const* message);
     // The report and the navigation file, those of them the run writes.
     OutputFiles Outputs() const;
     // The run's temporary name for a rewrite of a file: the same in every

@@ -97,6 +97,7 @@ public:
     void SetScoreLimit(float x) { ScoreLimit = x; }
     void SetQualityLimit(int x) { QualityLimit = x; }
     void SetWindow(int x) { Window = x; }
+    void SetGroupID(Str const& x) { GroupID = x; }
     void SetFlanking(int x) { Flanking = x; }
 
     // Applies every flag of `flags` in order. On the first bad flag or

@@ -37,6 +37,14 @@ void Contig::Process(Parameters& parameters) {
     if (parameters.DoIndel()) FindIndels(progress);
 }
 
+void Contig::Recall(int qualityLimit, int window) {
+    QuickSort(head, nullptr);
+    Progress silent;  // never begun: it counts without printing
+    silent.Set(Length(), 0.0);
+    TrimReads(qualityLimit, window, silent);
+    RecallConsensus();
+}
+
 // The reference gives the positions when one is asked for and the contig
 // has one; true when its bases are also to be compared with the consensus.
 bool Contig::ChoosePositionSequence(int referenceFlag) {

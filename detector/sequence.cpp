@@ -100,6 +100,12 @@ bool TextSequence::IsSite(long column) {
     return currentPosition >= 1;
 }
 
+char TextSequence::GetColumnLetter(long column) const {
+    long i = IndexOf(column);
+    if (i < 0) return 0;
+    return positionMap[i] >= 1 ? bases[positionMap[i]] : '*';
+}
+
 bool TextSequence::IsValidSite(long column) { return IsSite(column) && bases[currentPosition] != 'N'; }
 
 long TextSequence::GetSequencePosition() const {
@@ -375,6 +381,12 @@ long Sequence::GetAlignedPosition(long position) const {
 long Sequence::GetCoordinate(long position) const {
     if (position < 0 || position > length + 1) return 0;
     return peakPositions[complement ? length - position + 1 : position];
+}
+
+char Sequence::GetColumnLetter(long column) const {
+    long i = column - offset;
+    if (i < 0 || i >= paddedLength) return 0;
+    return positionMap[i] >= 1 ? calls[positionMap[i]] : '*';
 }
 
 void Sequence::GetPhdData(long line, char& base, long& quality, long& position) const {

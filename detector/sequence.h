@@ -102,6 +102,12 @@ public:
     Str GetName() const { return name; }
     long GetLength() const { return length; }
     bool IsValid() const { return bases != nullptr; }
+    bool GetComplement() const { return complement; }
+    // The letter at a column in alignment orientation: the base, '*' on a
+    // pad, 0 outside the sequence.
+    char GetColumnLetter(long column) const;
+    // Base `position` (1 to GetLength()) in alignment orientation.
+    char GetBaseAt(long position) const { return bases[position]; }
 
 private:
     // Padded index of a column, or -1 outside the sequence.
@@ -199,6 +205,10 @@ public:
     long GetAlignedPosition(long position) const;  // column of a position
     long GetCoordinate(long position) const;       // peak position of a position
     void GetPhdData(long line, char& base, long& quality, long& position) const;
+    // The read's letter at a column in alignment orientation: its call
+    // ('N' for any letter but A, C, G and T) until the read phases change
+    // it, '*' on a pad, 0 outside the read.
+    char GetColumnLetter(long column) const;
     void SetGenotype(char consensus, char variant, char genotype, float probability);
     int GetGenotype() const { return genotypes[currentPosition]; }
     void GetGenotype(char& first, char& second) const {

@@ -37,4 +37,26 @@ inline unsigned MixedChannels(char letter) {
     }
 }
 
+// The complement of a base letter (upper case): A and T, C and G swapped,
+// and the mixtures so that each names its complement's channels (R and Y,
+// K and M, B and V, D and H; S, W and N stand for themselves); any other
+// character unchanged.
+inline char ComplementBase(char base) {
+    switch (base) {
+    case 'A': return 'T';
+    case 'C': return 'G';
+    case 'G': return 'C';
+    case 'T': return 'A';
+    case 'R': return 'Y';
+    case 'Y': return 'R';
+    case 'K': return 'M';
+    case 'M': return 'K';
+    case 'B': return 'V';
+    case 'V': return 'B';
+    case 'D': return 'H';
+    case 'H': return 'D';
+    default: return base;
+    }
+}
+
 #endif

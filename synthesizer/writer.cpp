@@ -5,6 +5,7 @@
 #include "pendingfile.h"
 #include "phdfile.h"
 #include "polyfile.h"
+#include "scfwriter.h"
 
 namespace {
 
@@ -20,7 +21,6 @@ long const ShapeStart = 6;  // the first sample of base 0's peak
 // The largest file either format can address with its signed 32-bit
 // offsets and sizes.
 long const LargestFile = 2147483647L;
-long const ScfHeaderSize = 128;
 long const AbifDirectoryOffset = 128;
 long const AbifHeaderSize = 296;  // the header, then six directory entries
 
@@ -87,7 +87,7 @@ bool Writer::WriteFiles(Str& name, Str& sequence) {
     }
     long n = letters.Length();
     long samples = Spacing * n + Spacing;
-    if ((abiFormat ? AbifHeaderSize : ScfHeaderSize) + 8 * samples > LargestFile) {
+    if ((abiFormat ? AbifHeaderSize : ScfWriter::HeaderSize) + 8 * samples > LargestFile) {
         std::cerr << "\nERROR: record " << name << " is too long for a chromatogram (" << n
                   << " bases) - skipping it." << std::endl;
         return false;
@@ -172,15 +172,9 @@ unsigned short Writer::Sample(char letter, long j) const {
 // SCF version 2 with 2-byte samples: the header, then per sample the A, C,
 // G and T values. No bases, comments or private data.
 void Writer::WriteScf(long samples) {
-    writer.AppendByte(".scf", 4);
-    writer.AppendInteger(static_cast<unsigned long>(samples));
-    writer.AppendInteger(static_cast<unsigned long>(ScfHeaderSize));  // sample offset
-    Zeros(writer, 24);  // bases, clips, base offset, comment size and offset
-    writer.AppendByte("2.00", 4);
-    writer.AppendInteger(2UL);  // sample size
-    Zeros(writer, ScfHeaderSize - 44);
+    ScfWriter::WriteHeader(writer, samples);
     for (long j = 0; j < samples; ++j)
-        for (int ch = 0; ch < 4; ++ch) writer.AppendInteger(Sample(Channels[ch], j));
+        ScfWriter::WritePoint(writer, Sample('A', j), Sample('C', j), Sample('G', j), Sample('T', j));
 }
 
 // ABIF: the header with the directory's own entry, six entries (channel

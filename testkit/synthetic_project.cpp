@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include "fileio.h"
 #include "phdfile.h"
 #include "polyfile.h"
+#include "basechannel.h"
+#include "idealtrace.h"
 
 namespace {
 
@@ -39,15 +42,6 @@ uint64_t Seed(unsigned long seed, long a, long b = 0, long c = 0) {
 
 char const letters[] = "ACGT";
 
-char Complement(char base) {
-    switch (base) {
-        case 'A': return 'T';
-        case 'C': return 'G';
-        case 'G': return 'C';
-        case 'T': return 'A';
-        default: return base;
-    }
-}
 
 int Channel(char base) {
     for (int c = 0; c < 4; ++c)
@@ -75,6 +69,9 @@ bool Close(FileWriter& out, std::string const& path) {
 }
 
 long const minimumLength = 500;
+// Base t of a read (from 0, in trace order) peaks at sample Spacing * (t +
+// 1).
+long const Spacing = PeakSpacing;
 long const insertionLength = 3;
 long const deletionLength = 2;
 
@@ -248,13 +245,13 @@ bool SyntheticProject::WriteRead(std::string const& dir, Read const& read) const
     std::string phdPath = dir + "/phd_dir/" + read.name + PhdFile::Suffix;
     phd.Open(phdPath.c_str());
     PhdFile::WriteBegin(phd, name);
-    PhdFile::WriteComment(phd, "CHROMAT_FILE", name);
+    PhdFile::WriteComment(phd, "CHROMAT_FILE", Str(ChromatName(read.name).c_str()));
     PhdFile::WriteComment(phd, "TIME", Str("Mon Jan  2 10:10:10 2006"));
     PhdFile::WriteBeginDna(phd);
     for (long t = 0; t < n; ++t) {
         long u = read.complement ? n - 1 - t : t;
-        char base = read.complement ? Complement(calls[u]) : calls[u];
-        PhdFile::WriteBase(phd, Lower(base), read.quality[u], 12 * (t + 1));
+        char base = read.complement ? ComplementBase(calls[u]) : calls[u];
+        PhdFile::WriteBase(phd, Lower(base), read.quality[u], Spacing * (t + 1));
     }
     PhdFile::WriteEnd(phd);
     if (!Close(phd, phdPath)) return false;
@@ -267,22 +264,47 @@ bool SyntheticProject::WriteRead(std::string const& dir, Read const& read) const
         long u = read.complement ? n - 1 - t : t;
         long amplitudes[4];
         for (int c = 0; c < 4; ++c) amplitudes[c] = read.amplitudes[4 * u + (read.complement ? 3 - c : c)];
-        char base = read.complement ? Complement(calls[u]) : calls[u];
-        long position = 12 * (t + 1);
+        char base = read.complement ? ComplementBase(calls[u]) : calls[u];
+        long position = Spacing * (t + 1);
         long calledArea = 10 * read.amplitudes[4 * u + Channel(calls[u])];
         char secondary = read.secondary[u];
         if (secondary == 'N') {
             PolyFile::WriteLine(poly, base, position, calledArea, 'N', 0, 0, amplitudes);
         } else {
-            PolyFile::WriteLine(poly, base, position, calledArea, read.complement ? Complement(secondary) : secondary,
+            PolyFile::WriteLine(poly, base, position, calledArea, read.complement ? ComplementBase(secondary) : secondary,
                                 position + 2, static_cast<long>(read.ratio[u] * calledArea), amplitudes);
         }
     }
-    return Close(poly, polyPath);
+    if (!Close(poly, polyPath)) return false;
+    return !layout.traces || WriteTrace(dir, read, calls);
+}
+
+std::string SyntheticProject::ChromatName(std::string const& readName) const {
+    return layout.traces ? readName + ".scf" : readName;
+}
+
+// The chromatogram the PHD and POLY files describe (`calls`: the read's
+// bases, alignment orientation, no pads), in trace order: the POLY file's
+// amplitudes as peaks at the PHD file's positions, and the PHD file's bases
+// and qualities.
+bool SyntheticProject::WriteTrace(std::string const& dir, Read const& read, std::string const& calls) const {
+    long n = static_cast<long>(read.quality.size());
+    std::vector<TracePeak> peaks;
+    for (long t = 0; t < n; ++t) {
+        long u = read.complement ? n - 1 - t : t;
+        TracePeak peak;
+        peak.position = Spacing * (t + 1);
+        for (int c = 0; c < 4; ++c) peak.amplitudes[c] = read.amplitudes[4 * u + (read.complement ? 3 - c : c)];
+        peak.base = read.complement ? ComplementBase(calls[u]) : calls[u];
+        peak.quality = read.quality[u];
+        peaks.push_back(peak);
+    }
+    return WriteIdealTrace(dir + "/chromat_dir/" + ChromatName(read.name), peaks, Spacing * (n + 1));
 }
 
 bool SyntheticProject::Write(std::string const& dir) const {
     for (char const* sub : {"", "/edit_dir", "/phd_dir", "/poly_dir"}) mkdir((dir + sub).c_str(), 0755);
+    if (layout.traces) mkdir((dir + "/chromat_dir").c_str(), 0755);
     std::string acePath = dir + "/edit_dir/project.ace";
     FileWriter ace(1 << 20);
     ace.Open(acePath.c_str());
@@ -330,7 +352,7 @@ bool SyntheticProject::Write(std::string const& dir) const {
                 ace.Append(padded);
                 ace.Append(" 1 ");
                 ace.AppendLine(padded);
-                ace.AppendLine(("DS CHROMAT_FILE: " + read.name + " PHD_FILE: " + read.name +
+                ace.AppendLine(("DS CHROMAT_FILE: " + ChromatName(read.name) + " PHD_FILE: " + read.name +
                                 ".phd.1 TIME: Mon Jan  2 10:10:10 2006")
                                    .c_str());
                 ace.AppendLine();

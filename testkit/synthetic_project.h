@@ -34,6 +34,9 @@ struct ProjectLayout {
     long readsPerSample = 2;  // per amplicon: forward and complemented in turn
     unsigned long seed = 20060207;
     long tags = 0;  // consensus tags of type "polymorphism" per contig
+    // Also a chromatogram per read, chromat_dir/<read>.scf, which the PHD
+    // file and the ACE file name.
+    bool traces = false;
 };
 
 // The planted sites of one amplicon, in alignment columns of its contig,
@@ -59,8 +62,9 @@ class SyntheticProject {
 public:
     explicit SyntheticProject(ProjectLayout const& layout);
 
-    // Writes DIR/edit_dir/project.ace, DIR/phd_dir/<read>.phd.1 and
-    // DIR/poly_dir/<read>.poly (the directories are made when missing).
+    // Writes DIR/edit_dir/project.ace, DIR/phd_dir/<read>.phd.1,
+    // DIR/poly_dir/<read>.poly and, with traces, DIR/chromat_dir/<read>.scf
+    // (the directories are made when missing).
     // False, with a message on standard error, when a file cannot be
     // written.
     bool Write(std::string const& dir) const;
@@ -78,6 +82,8 @@ private:
     struct Read;
     void MakeRead(PlantedAmplicon const& amplicon, long a, long sample, long k, Read& read) const;
     bool WriteRead(std::string const& dir, Read const& read) const;
+    bool WriteTrace(std::string const& dir, Read const& read, std::string const& calls) const;
+    std::string ChromatName(std::string const& readName) const;
 
     ProjectLayout layout;
     std::vector<PlantedAmplicon> amplicons;

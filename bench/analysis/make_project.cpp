@@ -1,11 +1,12 @@
 // make_project DIR [--samples N] [--amplicons M] [--length L] [--reads R]
-//                  [--seed S] [--tags T]
+//                  [--seed S] [--tags T] [--traces]
 //
 // Writes a synthetic project (DIR/edit_dir/project.ace, DIR/phd_dir,
 // DIR/poly_dir) of M amplicons of L bases, each sequenced in N samples with
 // R reads per sample (forward and complemented in turn), with the planted
 // sites described in synthetic_project.h, and prints where they are. L is
-// at least 500.
+// at least 500. With --traces each read also gets a chromatogram,
+// DIR/chromat_dir/<read>.scf, that its PHD and POLY files describe.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +16,7 @@
 
 static int Usage(char const* program) {
     std::fprintf(stderr,
-                 "usage: %s DIR [--samples N] [--amplicons M] [--length L] [--reads R] [--seed S] [--tags T]\n",
+                 "usage: %s DIR [--samples N] [--amplicons M] [--length L] [--reads R] [--seed S] [--tags T] [--traces]\n",
                  program);
     return 2;
 }
@@ -24,6 +25,11 @@ int main(int argc, char** argv) {
     if (argc < 2 || argv[1][0] == '-') return Usage(argv[0]);
     ProjectLayout layout;
     for (int i = 2; i < argc; i += 2) {
+        if (std::strcmp(argv[i], "--traces") == 0) {
+            layout.traces = true;
+            --i;
+            continue;
+        }
         if (i + 1 >= argc) return Usage(argv[0]);
         char* end = nullptr;
         long value = std::strtol(argv[i + 1], &end, 10);

@@ -195,7 +195,8 @@ RunResult Guide(std::string const& home, std::vector<std::string> const& blocks)
     char const* path = std::getenv("PATH");
     return RunProgram({"/bin/bash", "-c", script}, home,
                       {"PATH=" + Directory(QUORVALIX_TRELVIK) + ":" + Directory(QUORVALIX_PROGRAM) + ":" +
-                       Directory(QUORVALIX_WENDLARIC) + ":" + (path ? path : "/usr/bin:/bin")});
+                       Directory(QUORVALIX_WENDLARIC) + ":" + Directory(QUORVALIX_EXPORT) + ":" +
+                       (path ? path : "/usr/bin:/bin")});
 }
 
 // A copy of a read's PHD and POLY files under another name, its first and
@@ -459,6 +460,24 @@ TEST(RealTracesTest, TheGuide) {
     EXPECT_EQ(CheckSampleSites(report, sites, {"A", "B"}), 2) << report;
     // The scores, for the record.
     std::cout << "site scores: " << sites[0].score << " and " << sites[1].score << std::endl;
+
+    // Step 7: the page draws the six calls of the report from the real
+    // traces; bcftools finds every reference base in the consensus and
+    // gives the table of calls the guide shows.
+    RunResult exported = Guide(home.Path(), {guide.setup, Step(guide.blocks, "quorvalix-export -fasta")});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    std::string page = ReadFile(project + "edit_dir/quorvalix.html");
+    long pictures = 0;
+    for (size_t at = page.find("<svg class=tv"); at != std::string::npos; at = page.find("<svg class=tv", at + 1))
+        ++pictures;
+    EXPECT_EQ(pictures, 6);
+    if (FindProgram("bcftools").empty()) {
+        std::cout << "bcftools is not installed: the guide's table of calls is not checked" << std::endl;
+    } else {
+        RunResult handed = Guide(home.Path(), {guide.setup, Step(guide.blocks, "calls.tsv")});
+        ASSERT_EQ(handed.status, 0) << handed.err;
+        EXPECT_EQ(handed.out, GuideShows("For the four traces `calls.tsv` holds"));
+    }
 
     // MIRA's quality clip: the noisy read placed, in the one contig and a
     // sample of its own, the same sites and calls, the noisy read genotyped

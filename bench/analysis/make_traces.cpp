@@ -1,0 +1,74 @@
+// make_traces DIR: writes the chromatogram of every read of the project DIR
+// that lacks one, drawn from its PHD and POLY files: for each
+// phd_dir/NAME.phd.1 with its poly_dir/NAME.poly, chromat_dir/CHROMAT (the
+// PHD file's CHROMAT_FILE name) with a bell at each base's peak position as
+// high as the POLY file's amplitudes. For projects whose reads came without
+// their traces, such as the bundled example.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "filetree.h"
+#include "idealtrace.h"
+#include "phdfile.h"
+#include "polyfile.h"
+
+namespace {
+
+bool MakeTrace(std::string const& dir, std::string const& phdName) {
+    std::string name = phdName.substr(0, phdName.size() - std::string(PhdFile::Suffix).size());
+    std::ifstream phd(dir + "/phd_dir/" + phdName);
+    std::ifstream poly(dir + "/poly_dir/" + name + PolyFile::Suffix);
+    if (!phd || !poly) {
+        std::fprintf(stderr, "%s: no PHD or POLY file\n", name.c_str());
+        return false;
+    }
+    std::string line, chromat;
+    while (std::getline(phd, line) && line != "BEGIN_DNA")
+        if (line.compare(0, 14, "CHROMAT_FILE: ") == 0) chromat = line.substr(14);
+    if (chromat.empty() || chromat.find('/') != std::string::npos) {
+        std::fprintf(stderr, "%s: the PHD file names no trace file\n", name.c_str());
+        return false;
+    }
+    std::getline(poly, line);  // the header
+    std::vector<TracePeak> peaks;
+    while (std::getline(phd, line) && line != "END_DNA") {
+        TracePeak peak;
+        std::string polyLine;
+        std::getline(poly, polyLine);
+        std::istringstream bases(line);
+        bases >> peak.base >> peak.quality >> peak.position;
+        std::vector<std::string> fields;
+        std::istringstream values(polyLine);
+        for (std::string field; values >> field;) fields.push_back(field);
+        if (!bases || fields.size() != 12) {
+            std::fprintf(stderr, "%s: a base without its PHD or POLY line\n", name.c_str());
+            return false;
+        }
+        for (int c = 0; c < 4; ++c) peak.amplitudes[c] = std::stol(fields[8 + c]);
+        peaks.push_back(peak);
+    }
+    std::string path = dir + "/chromat_dir/" + chromat;
+    struct stat status;
+    if (stat(path.c_str(), &status) == 0 || stat((path + ".gz").c_str(), &status) == 0) return true;
+    return WriteIdealTrace(path, peaks);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_traces DIR\n");
+        return 2;
+    }
+    std::string dir = argv[1];
+    mkdir((dir + "/chromat_dir").c_str(), 0755);
+    bool made = true;
+    for (std::string const& name : ListDir(dir + "/phd_dir"))
+        if (name.size() > 6 && name.compare(name.size() - 6, 6, PhdFile::Suffix) == 0) made = MakeTrace(dir, name) && made;
+    return made ? 0 : 1;
+}

@@ -1,0 +1,57 @@
+#include "chromatogram.h"
+
+#include "callset.h"
+#include "phdfile.h"
+#include "trace.h"
+
+bool Chromatogram::Load(TraceReader& reader, std::string const& directory, ReadInfo const& read) {
+    for (auto& channel : owned) channel.reset();
+    for (auto& channel : channels) channel = nullptr;
+    samples = 0;
+    problem.clear();
+    if (read.chromatFile.empty()) {
+        problem = "its PHD file " + read.phdPath + " names no trace file";
+        return false;
+    }
+    if (!PhdFile::IsFileName(Str(read.chromatFile.c_str())) || read.chromatFile.find('\0') != std::string::npos) {
+        problem = "its PHD file " + read.phdPath + " names the trace file " + read.chromatFile +
+                  ", which is no plain file name";
+        return false;
+    }
+    std::string name = directory;
+    if (!name.empty() && name.back() != '/') name += '/';
+    name += read.chromatFile;
+    // The converter names a read after its trace without the trace's
+    // extension: NAME is NAME.ab1, say, when there is no NAME.
+    std::string path = name;
+    bool loaded = reader.ReadTraceFile(Str(path.c_str()));
+    std::string extensions = TraceReader::NameExtensions;
+    for (size_t at = 1; !loaded && reader.WasMissing() && at < extensions.size(); at = extensions.find(' ', at) + 1) {
+        path = name + extensions.substr(at, extensions.find(' ', at) - at);
+        loaded = reader.ReadTraceFile(Str(path.c_str()));
+    }
+    if (reader.AddedGzip()) path += ".gz";
+    if (!loaded) {
+        if (reader.ReadFailed())
+            problem = "can not read trace file " + path + ": " + reader.GetReadError();
+        else if (reader.WasMissing())
+            problem = "trace file " + name + " is not there (nor with .abi, .ab1 or .scf, plain or .gz)";
+        else
+            problem = "invalid trace file " + path;
+        return false;
+    }
+    unsigned short* taken[4];
+    reader.GetTraces(taken, samples);
+    for (int ch = 0; ch < 4; ++ch) {
+        owned[ch].reset(taken[ch]);
+        channels[ch] = taken[ch];
+    }
+    for (long peak : read.peaks) {
+        if (peak < 0 || peak >= samples) {
+            problem = "trace file " + path + " holds " + std::to_string(samples) +
+                      " samples, but the PHD file puts a peak at sample " + std::to_string(peak);
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,21 @@
+// quorvalix-export: a detector run's findings as a VCF file and a page of
+// traces. Exit status 0 after a run that wrote everything asked for, -help
+// and -version; 1 after a fatal error or when a trace could not be drawn;
+// the signal number after a fatal signal.
+#include <iostream>
+
+#include "exporter.h"
+#include "quorvalix.h"
+
+int main(int argc, char** argv) {
+    Exporter exporter;
+    try {
+        return exporter.Run(argc, argv) ? 0 : 1;
+    } catch (int) {
+        std::cerr << "\n\nQUORVALIX-EXPORT is terminating.\n" << std::endl;
+        return 1;
+    } catch (...) {
+        std::cerr << "\n A string error has occurred.\n" << Quorvalix::ContactLine << "\n" << std::endl;
+        return 1;
+    }
+}

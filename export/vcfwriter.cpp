@@ -1,0 +1,249 @@
+#include "vcfwriter.h"
+
+#include <cstdlib>
+
+namespace {
+
+// What the records use, so that the header defines exactly that.
+struct Used {
+    bool indel = false, manual = false, notDetected = false, verified = false, tag = false, comment = false;
+    bool consensusPosition = false, indelLength = false, lowScore = false, discordant = false, symbolic = false;
+};
+
+bool Differs(Site const& site) { return site.position != site.consensusPosition; }
+
+// A header line; control characters in what the report gave it (an XML
+// report may hold line feeds in a value) percent-encoded, so that it stays
+// one line.
+void Line(std::string& out, std::string const& text) {
+    static char const hex[] = "0123456789ABCDEF";
+    for (unsigned char c : text) {
+        if (c < ' ' || c == 0x7F) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    out += '\n';
+}
+
+// The samples' genotypes at a site: for each sample the range of its calls.
+struct SampleCalls {
+    size_t begin, end;
+};
+
+std::string Genotype(int a, int b) {
+    if (a < 0 || b < 0) return "./.";
+    if (a > b) std::swap(a, b);
+    return std::to_string(a) + "/" + std::to_string(b);
+}
+
+}  // namespace
+
+VcfWriter::VcfWriter(CallSet const& calls, std::string date, std::string source, std::string fasta)
+    : calls(calls), date(std::move(date)), source(std::move(source)), fasta(std::move(fasta)) {
+    for (RunSetting const& setting : calls.settings)
+        if (setting.flag == (calls.ranks ? "-rank" : "-score")) scoreLimit = std::atol(setting.value.c_str());
+}
+
+std::string VcfWriter::Encode(std::string const& value) {
+    static char const hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : value) {
+        if (c <= ' ' || c == 0x7F || c == '%' || c == ',' || c == ';' || c == '=' || c == ':' || c == '"' ||
+            c == '<' || c == '>') {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+bool VcfWriter::Passes(Site const& site) const {
+    if (site.kind != Site::Snp || site.score < 0) return true;
+    return calls.ranks ? site.score <= scoreLimit : site.score >= scoreLimit;
+}
+
+std::string VcfWriter::Text() const {
+    std::string out;
+    Header(out);
+    for (ContigCalls const& contig : calls.contigs)
+        for (Site const& site : contig.sites) Record(out, contig, site);
+    return out;
+}
+
+void VcfWriter::Header(std::string& out) const {
+    Used used;
+    for (ContigCalls const& contig : calls.contigs)
+        for (Site const& site : contig.sites) {
+            used.indel = used.indel || site.kind == Site::Indel;
+            used.manual = used.manual || site.manual;
+            used.notDetected = used.notDetected || (site.kind != Site::Verified && !site.detected);
+            used.verified = used.verified || site.verified;
+            used.tag = used.tag || !site.tagType.empty();
+            used.comment = used.comment || !site.comment.empty();
+            used.consensusPosition = used.consensusPosition || Differs(site);
+            used.symbolic = used.symbolic || (site.alleles.size() > 1 && site.alleles[1] == "<INDEL>");
+            used.lowScore = used.lowScore || !Passes(site);
+            for (size_t i = 0; i < site.calls.size();) {
+                size_t j = i;
+                int sample = contig.reads[static_cast<size_t>(site.calls[i].read)].sample;
+                std::string first = Genotype(site.calls[i].alleles[0], site.calls[i].alleles[1]);
+                while (j < site.calls.size() && contig.reads[static_cast<size_t>(site.calls[j].read)].sample == sample) {
+                    used.discordant = used.discordant ||
+                                      Genotype(site.calls[j].alleles[0], site.calls[j].alleles[1]) != first;
+                    ++j;
+                }
+                i = j;
+            }
+        }
+    used.indelLength = used.symbolic;
+
+    Line(out, "##fileformat=VCFv4.2");
+    Line(out, "##fileDate=" + date);
+    Line(out, "##source=" + source);
+    if (!fasta.empty()) Line(out, "##reference=file://" + fasta);
+    for (ContigCalls const& contig : calls.contigs)
+        Line(out, "##contig=<ID=" + contig.name + ",length=" + std::to_string(contig.sequence.size()) + ">");
+    std::string command;
+    for (RunSetting const& setting : calls.settings) {
+        if (!command.empty()) command += ' ';
+        command += setting.flag + " " + setting.value;
+    }
+    Line(out, "##quorvalixVersion=" + calls.version + " (build " + calls.build + ")");
+    Line(out, "##quorvalixCommand=" + command + "; Date=" + calls.time);
+    std::string scoreWord = calls.ranks ? "rank" : "score";
+    if (used.symbolic)
+        Line(out, "##ALT=<ID=INDEL,Description=\"An insertion or deletion of INDELLEN bases whose bases the traces do "
+                  "not give\">");
+    Line(out, "##FILTER=<ID=PASS,Description=\"All filters passed\">");
+    if (used.lowScore)
+        Line(out, std::string("##FILTER=<ID=LowScore,Description=\"Site ") + scoreWord +
+                      (calls.ranks ? " above the run's rank limit of " : " below the run's score limit of ") +
+                      std::to_string(scoreLimit) + "; a site marked by hand\">");
+    if (used.discordant)
+        Line(out, "##FILTER=<ID=Discordant,Description=\"The sample's reads disagree (their genotypes in RGT)\">");
+    if (calls.ranks)
+        Line(out, "##INFO=<ID=RANK,Number=1,Type=Integer,Description=\"Rank of the site's score, 1 (best) to 6\">");
+    if (used.indel) Line(out, "##INFO=<ID=INDEL,Number=0,Type=Flag,Description=\"Indel site\">");
+    if (used.manual) Line(out, "##INFO=<ID=MANUAL,Number=0,Type=Flag,Description=\"Marked by hand with a consensus tag\">");
+    if (used.notDetected)
+        Line(out, "##INFO=<ID=NOTDETECTED,Number=0,Type=Flag,Description=\"Not found by the detector: marked by hand "
+                  "only\">");
+    if (used.verified)
+        Line(out, "##INFO=<ID=VERIFIED,Number=0,Type=Flag,Description=\"A verified-site tag lies at the site\">");
+    if (used.tag)
+        Line(out, "##INFO=<ID=TAG,Number=1,Type=String,Description=\"Type of the consensus tag that marks the site\">");
+    if (used.comment)
+        Line(out, "##INFO=<ID=COMMENT,Number=1,Type=String,Description=\"Comment of that tag, percent-encoded\">");
+    if (used.consensusPosition)
+        Line(out, "##INFO=<ID=CONSPOS,Number=1,Type=Integer,Description=\"Position of the site in the consensus, as "
+                  "the report gives it\">");
+    if (used.indelLength)
+        Line(out, "##INFO=<ID=INDELLEN,Number=1,Type=Integer,Description=\"Length of an indel whose bases the traces "
+                  "do not give\">");
+    Line(out, "##INFO=<ID=NS,Number=1,Type=Integer,Description=\"Number of samples with a genotype\">");
+    Line(out, "##INFO=<ID=DP,Number=1,Type=Integer,Description=\"Number of reads genotyped\">");
+    Line(out, "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">");
+    Line(out, std::string("##FORMAT=<ID=GQ,Number=1,Type=Integer,Description=\"Genotype ") + scoreWord +
+                  (calls.ranks ? " (1 best to 6): the worst of the sample's reads\">"
+                               : " (0 to 99): the lowest of the sample's reads\">"));
+    Line(out, "##FORMAT=<ID=DP,Number=1,Type=Integer,Description=\"Number of the sample's reads genotyped\">");
+    Line(out, "##FORMAT=<ID=FT,Number=1,Type=String,Description=\"PASS, or Discordant where the sample's reads "
+              "disagree\">");
+    Line(out, "##FORMAT=<ID=RN,Number=.,Type=String,Description=\"The sample's reads genotyped, percent-encoded\">");
+    Line(out, "##FORMAT=<ID=RGT,Number=.,Type=String,Description=\"The genotype of each of those reads\">");
+    Line(out, std::string("##FORMAT=<ID=RGQ,Number=.,Type=Integer,Description=\"The ") + scoreWord +
+                  " of each of those reads\">");
+    out += "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT";
+    for (std::string const& sample : calls.samples) out += "\t" + sample;
+    out += '\n';
+}
+
+void VcfWriter::Record(std::string& out, ContigCalls const& contig, Site const& site) const {
+    std::string alt;
+    for (size_t i = 1; i < site.alleles.size(); ++i) {
+        if (!alt.empty()) alt += ',';
+        alt += site.alleles[i];
+    }
+    bool scored = site.kind == Site::Snp && site.score >= 0;
+    std::string samples;
+    int genotyped = 0, reads = 0;
+    Samples(samples, contig, site, genotyped, reads);
+
+    std::string info;
+    auto add = [&info](std::string const& item) {
+        if (!info.empty()) info += ';';
+        info += item;
+    };
+    if (calls.ranks && scored) add("RANK=" + std::to_string(site.score));
+    if (site.kind == Site::Indel) add("INDEL");
+    if (site.manual) add("MANUAL");
+    if (site.kind != Site::Verified && !site.detected) add("NOTDETECTED");
+    if (site.verified) add("VERIFIED");
+    if (!site.tagType.empty()) add("TAG=" + Encode(site.tagType));
+    if (!site.comment.empty()) add("COMMENT=" + Encode(site.comment));
+    if (Differs(site)) add("CONSPOS=" + std::to_string(site.consensusPosition));
+    if (site.alleles.size() > 1 && site.alleles[1] == "<INDEL>") add("INDELLEN=" + std::to_string(site.indelLength));
+    add("NS=" + std::to_string(genotyped));
+    add("DP=" + std::to_string(reads));
+
+    out += contig.name + "\t" + std::to_string(site.position) + "\t.\t" + site.alleles[0] + "\t" +
+           (alt.empty() ? "." : alt) + "\t" + (scored && !calls.ranks ? std::to_string(site.score) : ".") + "\t" +
+           (Passes(site) ? "PASS" : "LowScore") + "\t" + info + "\tGT:GQ:DP:FT:RN:RGT:RGQ" + samples + "\n";
+}
+
+void VcfWriter::Samples(std::string& out, ContigCalls const& contig, Site const& site, int& genotyped,
+                        int& reads) const {
+    std::vector<SampleCalls> bySample(calls.samples.size(), SampleCalls{0, 0});
+    for (size_t i = 0; i < site.calls.size();) {
+        size_t sample = static_cast<size_t>(contig.reads[static_cast<size_t>(site.calls[i].read)].sample);
+        size_t j = i;
+        while (j < site.calls.size() &&
+               static_cast<size_t>(contig.reads[static_cast<size_t>(site.calls[j].read)].sample) == sample)
+            ++j;
+        bySample[sample] = SampleCalls{i, j};
+        i = j;
+    }
+    for (SampleCalls const& range : bySample) {
+        out += '\t';
+        if (range.begin == range.end) {
+            out += "./.";
+            continue;
+        }
+        std::string genotype, names, readGenotypes, scores;
+        bool discordant = false;
+        int lowest = -1;
+        for (size_t k = range.begin; k < range.end; ++k) {
+            Call const& call = site.calls[k];
+            std::string own = Genotype(call.alleles[0], call.alleles[1]);
+            if (k == range.begin) genotype = own;
+            discordant = discordant || own != genotype;
+            if (call.score >= 0 && (lowest < 0 || (calls.ranks ? call.score > lowest : call.score < lowest)))
+                lowest = call.score;
+            if (k > range.begin) {
+                names += ',';
+                readGenotypes += ',';
+                scores += ',';
+            }
+            names += Encode(contig.reads[static_cast<size_t>(call.read)].name);
+            readGenotypes += own;
+            scores += call.score >= 0 ? std::to_string(call.score) : ".";
+        }
+        int count = static_cast<int>(range.end - range.begin);
+        reads += count;
+        if (discordant || genotype == "./.") {
+            out += "./.:.:";
+        } else {
+            ++genotyped;
+            out += genotype + ":" + (lowest >= 0 ? std::to_string(lowest) : ".") + ":";
+        }
+        out += std::to_string(count) + ":" + (discordant ? "Discordant" : "PASS") + ":" + names + ":" + readGenotypes +
+               ":" + scores;
+    }
+}

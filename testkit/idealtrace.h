@@ -1,0 +1,29 @@
+// A chromatogram drawn from what a read's PHD and POLY files say of its
+// peaks: at each base's peak position a bell in every channel, as high as
+// the POLY file's amplitude of that channel (so a heterozygous base shows
+// its second allele as a lower peak under the call), and the base records
+// with the PHD file's letters and qualities. For the synthetic projects and
+// for projects that lack their traces.
+#ifndef TESTKIT_IDEALTRACE_H
+#define TESTKIT_IDEALTRACE_H
+
+#include <string>
+#include <vector>
+
+struct TracePeak {
+    long position;       // sample of the peak
+    long amplitudes[4];  // A, C, G, T
+    char base;
+    long quality;
+};
+
+// Writes the peaks (trace order) as an SCF file of `samples` points (the
+// last peak's position plus PeakSpacing when 0). False, with a message on
+// standard error, when it cannot be written.
+bool WriteIdealTrace(std::string const& path, std::vector<TracePeak> const& peaks, long samples = 0);
+
+// The spacing of the synthetic projects' peaks, and the half-width and
+// shape of a bell.
+long const PeakSpacing = 12;
+
+#endif
