@@ -1,5 +1,7 @@
 #include "exportoptions.h"
 
+#include <string>
+
 #include "fatalerror.h"
 #include "parser.h"
 
@@ -43,11 +45,11 @@ void ExportOptions::Parse(Str const& words) {
             OptionalName(parser, fasta);
         } else if (word == "-flank") {
             std::string value = RequiredWord(parser, "-flank");
-            Str number(value.c_str());
-            long n = number.IsNumber() ? static_cast<long>(number) : -1;
-            if (!number.IsNumber() || value.find_first_not_of("0123456789") != std::string::npos || n < 1 || n > 50)
-                FatalError("ERROR: the flank must be a number of bases from 1 to 50, not ", value);
-            flank = static_cast<int>(n);
+            bool digits = !value.empty() && value.size() <= 9 &&
+                          value.find_first_not_of("0123456789") == std::string::npos;
+            int n = digits ? std::stoi(value) : 0;
+            if (n < 1 || n > 50) FatalError("ERROR: the flank must be a number of bases from 1 to 50, not ", value);
+            flank = n;
         } else {
             FatalError("ERROR: invalid command line argument ", word);
         }

@@ -33,7 +33,7 @@ char const PageStyle[] =
     "td.miss{color:#b00000;font-family:sans-serif}"
     "section{margin-top:2em;content-visibility:auto}"
     "h2{font-size:1.15em;margin-bottom:.2em}"
-    "code{background:#f2f2f2;padding:0 3px}";
+    "code{background:#f2f2f2;padding:0 3px;white-space:nowrap}";
 
 char const* KindText(Site const& site) {
     switch (site.kind) {

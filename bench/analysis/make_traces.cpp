@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,22 +33,26 @@ bool MakeTrace(std::string const& dir, std::string const& phdName) {
         std::fprintf(stderr, "%s: the PHD file names no trace file\n", name.c_str());
         return false;
     }
-    std::getline(poly, line);  // the header
+    std::getline(poly, line);
+    Str header(line.c_str());
+    double factors[4];
+    if (!PolyFile::ParseHeader(header, factors)) {
+        std::fprintf(stderr, "%s: the POLY file has no header line\n", name.c_str());
+        return false;
+    }
     std::vector<TracePeak> peaks;
-    while (std::getline(phd, line) && line != "END_DNA") {
+    while (std::getline(phd, line) && !PhdFile::IsEndDna(Str(line.c_str()))) {
         TracePeak peak;
-        std::string polyLine;
-        std::getline(poly, polyLine);
-        std::istringstream bases(line);
-        bases >> peak.base >> peak.quality >> peak.position;
-        std::vector<std::string> fields;
-        std::istringstream values(polyLine);
-        for (std::string field; values >> field;) fields.push_back(field);
-        if (!bases || fields.size() != 12) {
+        std::string polyText;
+        std::getline(poly, polyText);
+        Str base(line.c_str()), values(polyText.c_str());
+        PolyLine polyLine;
+        if (!PhdFile::ParseBase(base, peak.base, peak.quality, peak.position) ||
+            PolyFile::ParseLine(values, factors, polyLine) != PolyFile::Parsed) {
             std::fprintf(stderr, "%s: a base without its PHD or POLY line\n", name.c_str());
             return false;
         }
-        for (int c = 0; c < 4; ++c) peak.amplitudes[c] = std::stol(fields[8 + c]);
+        for (int c = 0; c < 4; ++c) peak.amplitudes[c] = polyLine.amplitudes[c];
         peaks.push_back(peak);
     }
     std::string path = dir + "/chromat_dir/" + chromat;
