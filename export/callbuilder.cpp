@@ -1,6 +1,7 @@
 #include "callbuilder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <map>
 #include <unordered_map>

@@ -378,7 +378,6 @@ private:
 
     ReportedContig ReadContig() {
         ReportedContig contig;
-        contig.line = lineNumber;
         if (!Next() || Trim(current).empty()) Fault(lineNumber, "a contig has no name");
         contig.name = current;
         RowReader rows(Layout{false});
@@ -660,7 +659,6 @@ private:
 
     ReportedContig ReadContig(Element const& element) {
         ReportedContig contig;
-        contig.line = element.line;
         RowReader rows(Layout{true});
         for (Element const& child : element.children) {
             if (child.name == "contig_name") {

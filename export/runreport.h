@@ -83,7 +83,6 @@ struct ReportedSample {
 };
 
 struct ReportedContig {
-    long line = 0;
     std::string name;
     bool hasReference = false;  // a REFERENCE line that names a read
     std::string reference;
