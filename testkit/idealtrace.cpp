@@ -75,7 +75,7 @@ std::vector<TracePeak> MixedPeaks(std::string const& first, std::string const& s
             peak.amplitudes[a] = 560 + vary(60);
             peak.amplitudes[b] = 440 + vary(60);
             peak.base = 'N';
-            peak.quality = 2;
+            peak.quality = 0;
         }
         peaks.push_back(peak);
     }

@@ -30,8 +30,9 @@ long const PeakSpacing = 12;
 // order, base k of both at sample PeakSpacing * (k + 1), as long as the
 // shorter one: where they agree a single peak, called with quality 40;
 // where they differ a peak of each, the first allele's a little higher
-// (about 55 to 45), called N with quality 2, as an instrument's base caller
-// calls such a mixed trace. A carrier of a heterozygous deletion is the
+// (about 55 to 45), called N, as an instrument's base caller calls such a
+// mixed trace (quality 0: an SCF file gives an N none). A base of the
+// first allele that is none of A, C, G and T gets no peak. A carrier of a heterozygous deletion is the
 // sequence and the sequence without the deletion: its calls are N past the
 // deletion, wherever the shifted allele differs. The heights vary a little
 // from base to base, the same for the same alleles.

@@ -1025,12 +1025,11 @@ TEST(ReadmeGuideTest, ACarrierOfAHeterozygousDeletionLeftOutIsPlacedAgain) {
         << assembled.out;
     EXPECT_EQ(assembled.out.substr(assembled.out.find("left out:")), shown[1] + "\n" + shown[2] + "\n")
         << "named last";
-    std::string phd = ReadFile(project + "phd_dir/het_F.phd.1");
-    long calls = 0, unknown = 0;
-    for (std::string const& line : SplitLines(phd.substr(phd.find("BEGIN_DNA\n") + 10, phd.find("END_DNA") - phd.find("BEGIN_DNA\n") - 10))) {
-        ++calls;
-        unknown += line[0] == 'N';
-    }
+    std::vector<std::string> phd = SplitLines(ReadFile(project + "phd_dir/het_F.phd.1"));
+    auto dna = std::find(phd.begin(), phd.end(), "BEGIN_DNA"), end = std::find(phd.begin(), phd.end(), "END_DNA");
+    ASSERT_LT(dna, end);
+    long calls = static_cast<long>(end - dna) - 1;
+    long unknown = std::count_if(dna + 1, end, [](std::string const& line) { return line[0] == 'N'; });
     EXPECT_EQ(calls, 600);
     EXPECT_NE(ReadFile(guideFile).find("(" + std::to_string(unknown) + " of the forward read's " +
                                        std::to_string(calls) + " calls)"),
