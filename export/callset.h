@@ -92,6 +92,9 @@ struct CallSet {
     bool ranks = false;                // scores are ranks 1 to 6
     std::vector<std::string> samples;
     std::vector<ContigCalls> contigs;  // in the ACE file's order
+    // Reads with a PHD file that the run did not analyse, as no contig of
+    // the ACE file holds them with another read (LeftOutReads), by name.
+    std::vector<std::string> leftOut;
 };
 
 #endif

@@ -15,6 +15,7 @@
 #include "fatalerror.h"
 #include "fatalsignal.h"
 #include "htmlpage.h"
+#include "leftoutreads.h"
 #include "outputfiles.h"
 #include "pendingfile.h"
 #include "phdfile.h"
@@ -96,6 +97,10 @@ bool Exporter::Run(int argc, char** argv) {
     calls.time = report.time;
     calls.settings = report.settings;
     calls.ranks = report.Setting("-rank") != nullptr;
+    LeftOutReads leftOut(files.GetPhdDirectory(), parameters.GetRefID(), parameters.GetGroupID());
+    if (!leftOut.Find(assembly, calls.leftOut))
+        std::cerr << "WARNING: " << leftOut.Problem() << "; the reads the assembly left out are not named"
+                  << std::endl;
 
     vcfPath = OutputPath(options.vcf, "quorvalix.vcf");
     htmlPath = OutputPath(options.html, "quorvalix.html");
@@ -109,11 +114,26 @@ bool Exporter::Run(int argc, char** argv) {
         VcfWriter vcf(calls, Text(now.GetString("%Y%M%D")), std::string(Program) + " " + Version, fasta);
         Write(vcfPath, vcf.Text(), "VCF file");
     }
-    if (!options.html.on) return true;
-    HtmlPage page(calls, options.flank);
-    if (htmlPath == "-") return page.Write(std::cout);
-    std::cerr << "Writing the page " << htmlPath << std::endl;
-    return page.Write(htmlPath);
+    bool drawn = true;
+    if (options.html.on) {
+        HtmlPage page(calls, options.flank);
+        if (htmlPath != "-") std::cerr << "Writing the page " << htmlPath << std::endl;
+        drawn = htmlPath == "-" ? page.Write(std::cout) : page.Write(htmlPath);
+    }
+    NameLeftOutReads();
+    return drawn;
+}
+
+// Last on standard error, where it is read: the reads the run did not
+// analyse. A warning: the outputs are right for the reads that were.
+void Exporter::NameLeftOutReads() const {
+    if (calls.leftOut.empty()) return;
+    size_t count = calls.leftOut.size();
+    std::cerr << "WARNING: " << count << (count == 1 ? " read" : " reads") << " of " << files.GetPhdDirectory()
+              << " left out of the assembly: no contig of " << calls.aceFile << " holds "
+              << (count == 1 ? "it" : "them") << " with another read, so " << (count == 1 ? "it has" : "they have")
+              << " no call at all (which is not a wild type)" << std::endl;
+    for (std::string const& name : calls.leftOut) std::cerr << "WARNING: left out: " << name << std::endl;
 }
 
 std::string Exporter::ReportPath() const {

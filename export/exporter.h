@@ -39,6 +39,8 @@ private:
     // Refuses outputs that are a file of the project or one another.
     void CheckOutputs(std::string const& reportPath);
     void Write(std::string const& path, std::string const& text, char const* what);
+    // Names on standard error the reads the assembly left out.
+    void NameLeftOutReads() const;
 
     Assembly assembly;
     Files files;

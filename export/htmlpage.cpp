@@ -34,6 +34,10 @@ char const PageStyle[] =
     "section{margin-top:2em;content-visibility:auto}"
     "h2{font-size:1.15em;margin-bottom:.2em}"
     "code{background:#f2f2f2;padding:0 3px;white-space:nowrap}";
+// The box of the reads left out, in the style only of a page that has it.
+char const LeftOutStyle[] =
+    ".leftout{border:2px solid #b00000;background:#fff0f0;padding:.2em 1em;margin:.5em 0;max-width:70em}"
+    ".leftout code{background:#fff;white-space:normal;overflow-wrap:anywhere}";
 
 char const* KindText(Site const& site) {
     switch (site.kind) {
@@ -120,6 +124,7 @@ void HtmlPage::AppendHead(std::string& out, std::string const& title) const {
     out += "</title><style>";
     out += PageStyle;
     out += TraceView::Style;
+    if (!calls.leftOut.empty()) out += LeftOutStyle;
     out += "</style></head><body>\n";
 }
 
@@ -131,7 +136,9 @@ void HtmlPage::AppendSummary(std::string& out) const {
     }
     out += "<h1>Traces at the sites of ";
     HtmlText::Append(out, calls.workDirectory);
-    out += "</h1>\n<table class=info><tr><th>project<td>";
+    out += "</h1>\n";
+    AppendLeftOut(out);
+    out += "<table class=info><tr><th>project<td>";
     HtmlText::Append(out, calls.workDirectory);
     out += "<tr><th>report<td>";
     HtmlText::Append(out, calls.reportPath);
@@ -170,6 +177,26 @@ void HtmlPage::AppendSummary(std::string& out) const {
            "Heterozygous reads are tinted and marked <b>het</b>.</p>";
     TraceView::DrawLegend(out);
     out += '\n';
+}
+
+void HtmlPage::AppendLeftOut(std::string& out) const {
+    if (calls.leftOut.empty()) return;
+    long count = static_cast<long>(calls.leftOut.size());
+    out += "<div class=leftout id=leftout><p><b>";
+    HtmlText::AppendNumber(out, count);
+    out += count == 1 ? " read" : " reads";
+    out += " left out of the assembly.</b> No contig of the assembly holds ";
+    out += count == 1 ? "this read" : "these reads";
+    out += " with another read, so the run did not analyse ";
+    out += count == 1 ? "it: it has" : "them: they have";
+    out += " no call at any site, which is not a wild type. A sample whose reads are all here has no call at "
+           "all.</p><p>";
+    for (std::string const& name : calls.leftOut) {
+        out += "<code>";
+        HtmlText::Append(out, name);
+        out += "</code> ";
+    }
+    out += "</p></div>\n";
 }
 
 void HtmlPage::AppendSiteTable(std::string& out, std::size_t first, std::size_t end, std::string const& pagePath) const {

@@ -1,5 +1,6 @@
 // The page of traces: one self-contained HTML file (inline style and SVG,
-// nothing fetched) of a run's findings. At the top the project, the run's
+// nothing fetched) of a run's findings. At the top a box naming the reads
+// the assembly left out (when there are any), the project, the run's
 // settings, the counts and a table of every site, each row a link to the
 // site's section; per site one row per genotyped read, grouped by sample,
 // with the read's name, sample, genotype, score, the quality of its base at
@@ -58,6 +59,8 @@ private:
                   std::string& out) const;
     void AppendHead(std::string& out, std::string const& title) const;
     void AppendSummary(std::string& out) const;
+    // The box of the reads the assembly left out, when there are any.
+    void AppendLeftOut(std::string& out) const;
     // The table of the sites of contigs [first, end), each linked to its
     // section: on this page, or on the contig's page beside `pagePath`.
     void AppendSiteTable(std::string& out, std::size_t first, std::size_t end, std::string const& pagePath) const;

@@ -117,6 +117,13 @@ void VcfWriter::Header(std::string& out) const {
     }
     Line(out, "##quorvalixVersion=" + calls.version + " (build " + calls.build + ")");
     Line(out, "##quorvalixCommand=" + command + "; Date=" + calls.time);
+    if (!calls.leftOut.empty()) {
+        std::string names;
+        for (std::string const& name : calls.leftOut) names += (names.empty() ? "" : ",") + Encode(name);
+        Line(out, "##quorvalixReadsLeftOut=<Count=" + std::to_string(calls.leftOut.size()) + ",Reads=\"" + names +
+                      "\",Description=\"Reads with a PHD file that no contig of the ACE file holds with another read: "
+                      "not analysed, no call at all (which is not a wild type); names percent-encoded\">");
+    }
     std::string scoreWord = calls.ranks ? "rank" : "score";
     if (used.symbolic)
         Line(out, "##ALT=<ID=INDEL,Description=\"An insertion or deletion of INDELLEN bases whose bases the traces do "

@@ -56,3 +56,28 @@ bool WriteIdealTrace(std::string const& path, std::vector<TracePeak> const& peak
     std::fprintf(stderr, "cannot write %s\n", path.c_str());
     return false;
 }
+
+std::vector<TracePeak> MixedPeaks(std::string const& first, std::string const& second) {
+    std::vector<TracePeak> peaks;
+    unsigned long state = 20060207;  // a small linear congruential generator
+    auto vary = [&state](long range) {
+        state = state * 6364136223846793005UL + 1442695040888963407UL;
+        return static_cast<long>((state >> 33) % static_cast<unsigned long>(range));
+    };
+    for (size_t k = 0; k < first.size() && k < second.size(); ++k) {
+        TracePeak peak{PeakSpacing * static_cast<long>(k + 1), {0, 0, 0, 0}, first[k], 40};
+        for (long& amplitude : peak.amplitudes) amplitude = vary(60);
+        int a = Channel(first[k]), b = Channel(second[k]);
+        if (a < 0) continue;
+        if (b < 0 || a == b) {
+            peak.amplitudes[a] = 1000 + vary(200);
+        } else {
+            peak.amplitudes[a] = 560 + vary(60);
+            peak.amplitudes[b] = 440 + vary(60);
+            peak.base = 'N';
+            peak.quality = 0;
+        }
+        peaks.push_back(peak);
+    }
+    return peaks;
+}

@@ -26,4 +26,16 @@ bool WriteIdealTrace(std::string const& path, std::vector<TracePeak> const& peak
 // shape of a bell.
 long const PeakSpacing = 12;
 
+// The peaks of a trace of two alleles read together, each given in trace
+// order, base k of both at sample PeakSpacing * (k + 1), as long as the
+// shorter one: where they agree a single peak, called with quality 40;
+// where they differ a peak of each, the first allele's a little higher
+// (about 55 to 45), called N, as an instrument's base caller calls such a
+// mixed trace (quality 0: an SCF file gives an N none). A base of the
+// first allele that is none of A, C, G and T gets no peak. A carrier of a heterozygous deletion is the
+// sequence and the sequence without the deletion: its calls are N past the
+// deletion, wherever the shifted allele differs. The heights vary a little
+// from base to base, the same for the same alleles.
+std::vector<TracePeak> MixedPeaks(std::string const& first, std::string const& second);
+
 #endif

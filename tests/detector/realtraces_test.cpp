@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -34,6 +35,7 @@
 #include "basechannel.h"
 #include "column.h"
 #include "contig.h"
+#include "idealtrace.h"
 #include "model_test.h"
 #include "parameters.h"
 #include "programs.h"
@@ -422,7 +424,7 @@ TEST(RealTracesTest, TheGuide) {
     // one contig holds the other four.
     WriteNoisyCopy(project, "A_forward", "C_forward", 200);
     RunResult assembled = Guide(home.Path(), {guide.setup, guide.fasta, guide.assemble, guide.check});
-    ASSERT_EQ(assembled.status, 0) << assembled.err;
+    ASSERT_EQ(assembled.status, 1) << "the check stops the steps; " << assembled.err;
     EXPECT_EQ(Contigs(assembled.out, "left out: C_forward\n"),
               (std::vector<std::string>{"cutepeaks_c1: A_forward A_reverse B_forward B_reverse"}))
         << assembled.out;
@@ -525,7 +527,7 @@ TEST(RealTracesTest, TheGuidesReferenceRoute) {
     WriteCopyWithDeletion(project, "A_forward", "C_forward", 305, 20);
     WriteCopyWithDeletion(project, "A_reverse", "C_reverse", 227, 20);
     RunResult assembled = Guide(home.Path(), {guide.setup, guide.fasta, guide.assemble, guide.check});
-    ASSERT_EQ(assembled.status, 0) << assembled.err;
+    ASSERT_EQ(assembled.status, 1) << "the check stops the steps; " << assembled.err;
     EXPECT_EQ(Contigs(assembled.out, "left out: C_forward\nleft out: C_reverse\n"),
               (std::vector<std::string>{"cutepeaks_c1: A_forward A_reverse B_forward B_reverse"}))
         << assembled.out;
@@ -742,17 +744,17 @@ TEST(ReadmeGuideTest, TraceNamesLoseWhatMiraWarnsAbout) {
     EXPECT_EQ(ListDir(project.File("chromat_dir")), expected);
 }
 
-// Step 5's check: a trace in no contig, and one whose contig holds nothing
-// else but the reference read, are named as left out, since quorvalix
-// analyses neither; the reference read is never named; then every contig
-// with its reads.
+// Step 5's check: every contig with its reads; then a trace in no contig,
+// and one whose contig holds nothing else but the reference read, are
+// named as left out, since quorvalix analyses neither, and the block ends
+// with status 1; the reference read is never named. Without such a trace
+// it names none and ends with status 0.
 TEST(ReadmeGuideTest, TheAssemblyCheckNamesWhatIsNotAnalysed) {
     if (!Exists("/bin/bash")) GTEST_SKIP() << "no /bin/bash to run the guide's commands";
     std::string const check = Step(GuideBlocks(), "comm -23");
     ASSERT_FALSE(HasFailure());
     TempDir project;
-    ASSERT_EQ(mkdir(project.File("edit_dir").c_str(), 0755), 0);
-    ASSERT_EQ(mkdir(project.File("phd_dir").c_str(), 0755), 0);
+    for (char const* sub : {"edit_dir", "phd_dir", "mira"}) ASSERT_EQ(mkdir(project.File(sub).c_str(), 0755), 0);
     for (char const* read : {"s1_f", "s1_r", "s2_f", "s3_f", "amplicon.REF", "unplaced.REF"})
         WriteFile(project.File("phd_dir/" + std::string(read) + ".phd.1"), "");
     WriteFile(project.File("edit_dir/test.ace"),
@@ -761,10 +763,16 @@ TEST(ReadmeGuideTest, TheAssemblyCheckNamesWhatIsNotAnalysed) {
               "CO c2 5 2 1 U\nTTTTT\n\nAF amplicon.REF U 1\nAF s2_f U 1\n\n"
               "RD amplicon.REF 5 0 0\nTTTTT\n\nRD s2_f 5 0 0\nTTTTT\n\n");
     RunResult run = RunProgram({"/bin/bash", "-c", "name=test\n" + check}, project.Path(), {"LC_ALL=C"});
-    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out,
-              "left out: s2_f\nleft out: s3_f\n"
-              "c1: s1_r s1_f\nc2: amplicon.REF s2_f\n");
+              "c1: s1_r s1_f\nc2: amplicon.REF s2_f\n"
+              "left out: s2_f\nleft out: s3_f\n");
+
+    for (char const* read : {"s2_f", "s3_f"}) std::remove(project.File("phd_dir/" + std::string(read) + ".phd.1").c_str());
+    run = RunProgram({"/bin/bash", "-c", "name=test\n" + check}, project.Path(), {"LC_ALL=C"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "c1: s1_r s1_f\nc2: amplicon.REF s2_f\n");
 }
 
 // Step 6's check prints, for each contig, the samples quorvalix makes of its
@@ -956,4 +964,104 @@ TEST(ReadmeGuideTest, TheConsensusReferenceTakesTheBaseTheReadsCall) {
     EXPECT_NE(missing.status, 0);
     EXPECT_EQ(missing.err, "ERROR: no contig c9 in edit_dir/test.ace\n");
     EXPECT_FALSE(Exists(project.File("phd_dir/amplicon.REF.phd.1")));
+}
+
+namespace {
+
+std::string ReverseComplement(std::string const& bases) {
+    std::string complement(bases.rbegin(), bases.rend());
+    for (char& base : complement) base = ComplementBase(base);
+    return complement;
+}
+
+}  // namespace
+
+// Step 5 on a carrier of a heterozygous 12-base deletion, made from ideal
+// traces: three samples without it and the carrier, each read forward and
+// reverse, the carrier's calls N past the deletion wherever the two
+// sequences differ. MIRA leaves both of the carrier's reads out, the check
+// names them and stops the steps, and quorvalix-export names them too; the
+// guide's remedy (their traces called again with TraceTuner, the reads
+// mapped with the clip onto the consensus of the others) places both, and
+// the detector finds the deletion in each.
+TEST(ReadmeGuideTest, ACarrierOfAHeterozygousDeletionLeftOutIsPlacedAgain) {
+    if (FindProgram("mira").empty()) GTEST_SKIP() << "MIRA (Debian's mira-assembler) is not installed";
+    if (FindProgram("ttuner").empty()) GTEST_SKIP() << "TraceTuner (Debian's tracetuner) is not installed";
+    if (!Exists("/bin/bash")) GTEST_SKIP() << "no /bin/bash to run the guide's commands";
+    // An amplicon without runs of three equal bases, and the deleted allele.
+    std::mt19937 random(7);
+    std::string amplicon;
+    while (amplicon.size() < 650) {
+        char base = ChannelLetters[random() % 4];
+        size_t n = amplicon.size();
+        if (n < 2 || amplicon[n - 1] != base || amplicon[n - 2] != base) amplicon += base;
+    }
+    std::string const deleted = amplicon.substr(0, 300) + amplicon.substr(312);
+    TempDir source;
+    for (char const* sample : {"wt1", "wt2", "wt3", "het"}) {
+        bool carrier = sample == std::string("het");
+        std::string const& second = carrier ? deleted : amplicon;
+        ASSERT_TRUE(WriteIdealTrace(source.File(std::string(sample) + "_F.scf"),
+                                    MixedPeaks(amplicon.substr(10, 600), second.substr(10, 600))));
+        ASSERT_TRUE(WriteIdealTrace(source.File(std::string(sample) + "_R.scf"),
+                                    MixedPeaks(ReverseComplement(amplicon).substr(15, 600),
+                                               ReverseComplement(second).substr(15, 600))));
+    }
+    TempDir home;
+    std::string const project = home.File("cutepeaks/");
+    GuideSteps const guide(source.Path(), "");
+    std::string const remedy = Step(guide.blocks, "done < mira/left_out");
+    std::string const traceTuner = Step(guide.blocks, "ttuner -cv3");
+    std::string const converted = Step(guide.blocks, "not converted:");
+    std::string const exported = Step(guide.blocks, "quorvalix-export -fasta");
+    ASSERT_FALSE(HasFailure());
+
+    // The carrier's calls as the instrument gave them, and the check.
+    RunResult assembled = Guide(home.Path(), {guide.setup, "   trelvik\n", guide.fasta, guide.assemble, guide.check});
+    EXPECT_EQ(assembled.status, 1) << assembled.err;
+    std::vector<std::string> shown = SplitLines(GuideShows("Step 4 and\n   this check give"));
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(Contigs(assembled.out, shown[1] + "\n" + shown[2] + "\n"), Contigs(shown[0] + "\n", ""))
+        << assembled.out;
+    EXPECT_EQ(assembled.out.substr(assembled.out.find("left out:")), shown[1] + "\n" + shown[2] + "\n")
+        << "named last";
+    std::vector<std::string> phd = SplitLines(ReadFile(project + "phd_dir/het_F.phd.1"));
+    auto dna = std::find(phd.begin(), phd.end(), "BEGIN_DNA"), end = std::find(phd.begin(), phd.end(), "END_DNA");
+    ASSERT_LT(dna, end);
+    long calls = static_cast<long>(end - dna) - 1;
+    long unknown = std::count_if(dna + 1, end, [](std::string const& line) { return line[0] == 'N'; });
+    EXPECT_EQ(calls, 600);
+    EXPECT_NE(ReadFile(guideFile).find("(" + std::to_string(unknown) + " of the forward read's " +
+                                       std::to_string(calls) + " calls)"),
+              std::string::npos)
+        << unknown << " N of " << calls;
+
+    // The run without them: the export names both, last, and ends with
+    // status 0.
+    RunResult detected = Guide(home.Path(), {guide.setup, "   samples='-source 1 3'\n", guide.detect, exported});
+    EXPECT_EQ(detected.status, 0) << detected.err;
+    std::string const named = "WARNING: left out: het_F\nWARNING: left out: het_R\n";
+    ASSERT_GE(detected.err.size(), named.size());
+    EXPECT_EQ(detected.err.substr(detected.err.size() - named.size()), named) << detected.err;
+    EXPECT_NE(ReadFile(project + "edit_dir/quorvalix.vcf").find("##quorvalixReadsLeftOut=<Count=2,Reads=\"het_F,het_R\""),
+              std::string::npos);
+
+    // The remedy: both traces called again by TraceTuner and converted, a
+    // reference from the consensus of the others, the reads mapped onto it
+    // with the clip; the check names none, and the deletion is found in
+    // both reads of the carrier.
+    RunResult recalled = Guide(home.Path(), {guide.setup, remedy, traceTuner, converted, guide.consensus});
+    ASSERT_EQ(recalled.status, 0) << recalled.err;
+    EXPECT_EQ(recalled.out.find("not converted"), std::string::npos) << recalled.out;
+    EXPECT_EQ(ListDir(project + "unconverted"), (std::vector<std::string>{"het_F.scf", "het_R.scf"}));
+    RunResult placed = Guide(home.Path(), {guide.setup, guide.fasta, guide.map, guide.clip, guide.check,
+                                           "   samples='-source 1 3'\n", guide.detect});
+    ASSERT_EQ(placed.status, 0) << placed.err;
+    std::vector<std::string> contigs = Contigs(placed.out, "");
+    EXPECT_EQ(contigs, Contigs(GuideShows("and after TraceTuner and the mapping with the clip"), "")) << placed.out;
+    std::string report = ReadFile(project + "edit_dir/quorvalix.out");
+    std::set<std::string> carriers;
+    for (std::vector<std::string> const& row : Rows(report, "INDEL"))
+        if (row.size() == 5 && row[3] == "+-" && row[4] == "12") carriers.insert(row[2]);
+    EXPECT_EQ(carriers, (std::set<std::string>{"het_F", "het_R"})) << Block(report, "INDEL");
 }

@@ -504,3 +504,81 @@ TEST(ExportTest, TheExamplesPageDrawsEveryCallAndNamesATraceThatIsGone) {
     page = project.Read("edit_dir/page.html");
     EXPECT_EQ(Count(page, "<svg"), 33 + 1);
 }
+
+// Reads with a PHD file that the run did not analyse are named last on
+// standard error, in a header line of the VCF file and in a box at the top
+// of the page, with their count: a read in no contig, one with a name the
+// VCF file must encode, and one alone in a contig of its own (passed over
+// by the detector). A reference read is never named, nor a read outside
+// the run's read group. It is a warning: the run ends with status 0.
+TEST(ExportTest, ReadsLeftOutOfTheAssemblyAreNamed) {
+    struct Case {
+        std::vector<std::string> group;
+        std::vector<std::string> named;
+        char const* header;
+    } const cases[] = {
+        {{}, {"lone", "odd,\"name", "s07f"},
+         "##quorvalixReadsLeftOut=<Count=3,Reads=\"lone,odd%2C%22name,s07f\",Description=\"Reads with a PHD file "
+         "that no contig of the ACE file holds with another read: not analysed, no call at all (which is not a wild "
+         "type); names percent-encoded\">"},
+        {{"-group", "^(s0[1-6]|lone)"}, {"lone"}, "##quorvalixReadsLeftOut=<Count=1,Reads=\"lone\","},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.named.size());
+        Project project;
+        std::string const phd = project.Read("phd_dir/s01f.phd.1");
+        for (char const* read : {"s07f", "odd,\"name", "ref.REF", "lone"})
+            project.Write(std::string("phd_dir/") + read + ".phd.1", phd);
+        // A contig of one read, and the AS line's counts with it.
+        std::string ace = project.Read("edit_dir/example.ace");
+        ace.replace(0, 8, "AS 2 13\n");
+        ace += "\nCO lone 8 1 1 U\nACGTACGT\n\nBQ\n 40 40 40 40 40 40 40 40\n\nAF lone U 1\n\nRD lone 8 0 0\n"
+               "ACGTACGT\n\nQA 1 8 1 8\nDS CHROMAT_FILE: lone PHD_FILE: lone.phd.1 TIME: Mon Jan  2 10:10:10 2006\n\n";
+        project.Write("edit_dir/example.ace", ace);
+        std::vector<std::string> args = flags;
+        args.insert(args.end(), c.group.begin(), c.group.end());
+        RunResult detected = Quorvalix(args, project.Root());
+        ASSERT_EQ(detected.status, 0) << detected.err;
+
+        RunResult run = Export({"-vcf", "-html"}, project.Root());
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::string count = std::to_string(c.named.size());
+        std::string said = count + (c.named.size() == 1 ? " read" : " reads");
+        std::string warning = "WARNING: " + said + " of PROJECT/phd_dir/ left out of the assembly: no contig of " +
+                              "PROJECT/edit_dir/example.ace holds " + (c.named.size() == 1 ? "it" : "them") +
+                              " with another read, so " + (c.named.size() == 1 ? "it has" : "they have") +
+                              " no call at all (which is not a wild type)\n";
+        for (std::string const& name : c.named) warning += "WARNING: left out: " + name + "\n";
+        std::string err = Masked(run.err, project.Root());
+        ASSERT_GE(err.size(), warning.size());
+        EXPECT_EQ(err.substr(err.size() - warning.size()), warning) << "last on standard error";
+
+        std::string vcf = project.Read("edit_dir/quorvalix.vcf");
+        EXPECT_NE(vcf.find("\n" + std::string(c.header)), std::string::npos) << vcf;
+        if (!Bcftools().empty()) {
+            RunResult view = RunProgram({Bcftools(), "view", "-h", project.Path("edit_dir/quorvalix.vcf")}, "/");
+            EXPECT_EQ(view.status, 0);
+            EXPECT_EQ(view.err, "");
+            EXPECT_NE(view.out.find(c.header), std::string::npos) << view.out;
+        }
+
+        std::string page = project.Read("edit_dir/quorvalix.html");
+        size_t box = page.find("<div class=leftout");
+        ASSERT_NE(box, std::string::npos);
+        EXPECT_LT(box, page.find("<table")) << "above everything else";
+        EXPECT_NE(page.find("<b>" + said + " left out of the assembly.</b>", box), std::string::npos);
+        std::string names;
+        for (std::string const& name : c.named)
+            names += "<code>" + (name == "odd,\"name" ? std::string("odd,&quot;name") : name) + "</code> ";
+        EXPECT_NE(page.find("<p>" + names + "</p></div>", box), std::string::npos) << page.substr(box, 800);
+        EXPECT_EQ(page.find("ref.REF"), std::string::npos);
+    }
+    // Without such reads, none of this.
+    Project project;
+    ASSERT_EQ(Quorvalix(flags, project.Root()).status, 0);
+    RunResult run = Export({}, project.Root());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("left out"), std::string::npos);
+    EXPECT_EQ(project.Read("edit_dir/quorvalix.vcf").find("LeftOut"), std::string::npos);
+    EXPECT_EQ(project.Read("edit_dir/quorvalix.html").find("leftout"), std::string::npos) << "nor its style";
+}
