@@ -3,7 +3,6 @@
 // (secondary peaks, areas, channel amplitudes).
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <iostream>
 #include <vector>
 
