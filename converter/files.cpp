@@ -118,7 +118,8 @@ void Files::ResolveDirectory(Str const& dir, Str& resolved, bool write) {
 // The directory in `line` must be readable (and writable when asked);
 // otherwise the run ends.
 void Files::CheckDirectory(Str& resolved, bool write) {
-    if (!directory.Check(line, true, write)) FatalError(directory.GetErrorText(), line);
+    if (!directory.Check(line, true, write))
+        FatalError(directory.GetErrorText(), line, ": ", directory.GetCheckReason());
     resolved.Copy(line);
 }
 
@@ -145,7 +146,7 @@ void Files::GetEntries(StrList& entries) {
     // Read once from start to end, the list may come from a pipe (a process
     // substitution); a device could give names without end.
     if (FileReader::IsDevice(list)) FatalError("ERROR: the list file ", list, " is a device");
-    if (!reader.Open(list)) FatalError("ERROR: can not open the file ", list);
+    if (!reader.Open(list)) FatalError("ERROR: can not open the file ", list, ": ", std::strerror(reader.GetError()));
     while (reader.GetTextLine(line)) {
         if (line.CompareRight('\r')) line.DeleteRight(1);  // a list written with CR LF line ends
         entries.Append(line);

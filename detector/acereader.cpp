@@ -1,6 +1,4 @@
 // Files::ReadAceFile: builds the assembly model from the ACE file.
-#include <errno.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -481,15 +479,6 @@ Contig* AceFileReader::TagContig(Str const& contigName, long start, long end, lo
     return found->second;
 }
 
-// The ACE file did not open. A name that is there, a symbolic link that
-// names no file or links in a loop, is named with the system's reason.
-[[noreturn]] static void CannotOpen(Str const& path, int error) {
-    struct stat status;
-    if ((error == ENOENT || error == ELOOP) && ::lstat(path.String(), &status) == 0)
-        FatalError("ERROR: can not open the ACE file ", path, ": ", std::strerror(error));
-    FatalError("ERROR: can not open the ACE file ", path);
-}
-
 void Files::ReadAceFile() {
     if (rcFile.Length() > 0) std::cerr << "Read file " << rcFile << std::endl;
     Str refID = parameters->GetRefID();
@@ -503,7 +492,7 @@ void Files::ReadAceFile() {
     // without end. (The rewrites that open it again check it first.)
     switch (reader.OpenRegular(aceFile)) {
     case FileReader::Opened: break;
-    case FileReader::NotOpened: CannotOpen(aceFile, reader.GetError());
+    case FileReader::NotOpened: OpenFailure("ERROR: can not open the ACE file ", aceFile, reader);
     case FileReader::NotRegular: FatalError("ERROR: not a regular file: ", aceFile);
     case FileReader::StatusFailed: ReadFailure(aceFile, reader.GetError());
     }

@@ -48,7 +48,8 @@ void Files::Initialize(Assembly* assembly, Parameters* parameters) {
     switch (SettingsFile::Open(reader, currentDirectory, settingsName, rcFile)) {
     case SettingsFile::Opened: ReadSettingsFile(); return;
     case SettingsFile::NotFound: return;
-    case SettingsFile::PathNotFound: FatalError("ERROR: can not open the .quorvalixrc file ", rcFile);
+    case SettingsFile::PathNotFound:
+        FatalError("ERROR: can not open the .quorvalixrc file ", rcFile, ": ", std::strerror(reader.GetError()));
     }
 }
 
@@ -174,7 +175,7 @@ void Files::SetParameters() {
 
 void Files::CheckDirectory(Str const& path, bool read, bool write) {
     if (directory.Check(path, read, write)) return;
-    FatalError(directory.GetErrorText(), path);
+    FatalError(directory.GetErrorText(), path, ": ", directory.GetCheckReason());
 }
 
 // The named ACE file, or the one with the greatest version number: the
@@ -188,22 +189,28 @@ void Files::FindAceFile() {
     Str best;
     long bestVersion = 0;
     bool found = false;
+    auto consider = [&](Str const& name) {
+        char const* ace = strstr(name.String(), ".ace");
+        if (!ace) return;
+        char const* dot = strchr(ace + 1, '.');
+        long version = dot ? strtol(dot + 1, nullptr, 10) : 0;  // held at LONG_MAX when longer
+        if (found && (version < bestVersion || (version == bestVersion && strcmp(name.String(), best.String()) > 0)))
+            return;
+        best = name;
+        bestVersion = version;
+        found = true;
+    };
     // A listing cut short could pass over the newest file: it is no answer.
-    // A link that names no file takes part too: passed over, it would let
-    // an older file be analysed in its place without a word.
+    // A link that names no file takes part too, and so does a folder (or a
+    // link to one): passed over, either would let an older file be
+    // analysed in its place without a word; chosen, it is named when it
+    // does not open as a file.
     if (!directory.Open(editDirectory, false, true))
         FatalError("ERROR: can not list the directory ", editDirectory, ": ", directory.GetOpenError());
     directory.BeginFiles();
-    while (directory.GetNextFile(token)) {
-        char const* ace = strstr(token.String(), ".ace");
-        if (!ace) continue;
-        char const* dot = strchr(ace + 1, '.');
-        long version = dot ? strtol(dot + 1, nullptr, 10) : 0;  // held at LONG_MAX when longer
-        if (found && version <= bestVersion) continue;
-        best = token;
-        bestVersion = version;
-        found = true;
-    }
+    while (directory.GetNextFile(token)) consider(token);
+    directory.BeginDirs();
+    while (directory.GetNextDir(token)) consider(token);
     if (!found) FatalError("ERROR: no ACE file was found in ", editDirectory);
     parameters->SetAceFile(best);
     aceFile = editDirectory + best;

@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "fatalerror.h"
 #include "writtenfile.h"
 
 void OutputFiles::Add(char const* what, Str const& path) {
-    Output output{what, path, Kind::Unwritable, Str(), Str(), 0, 0};
+    Output output{what, path, Kind::Unwritable, Str(), Str(), 0, 0, 0};
     Str file;
     struct stat status = {};
     WrittenFile found = FindWrittenFile(path, file, &status);
@@ -22,12 +24,20 @@ void OutputFiles::Add(char const* what, Str const& path) {
         else
             output.directory = "./";
         output.name.CopyEnd(file, slash + 1);
-        if (::stat(output.directory.String(), &status) == 0) output.kind = Kind::New;
+        if (::stat(output.directory.String(), &status) == 0)
+            output.kind = Kind::New;
+        else
+            output.error = errno;
     } else if (found == WrittenFile::Regular) {
         output.kind = Kind::Existing;
     } else if (found == WrittenFile::NotRegular &&
                (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) || S_ISFIFO(status.st_mode))) {
         output.kind = Kind::Device;
+    } else if (found == WrittenFile::NotRegular) {
+        // What opening it for writing would answer.
+        output.error = S_ISDIR(status.st_mode) ? EISDIR : S_ISLNK(status.st_mode) ? ELOOP : ENXIO;
+    } else {
+        output.error = errno;
     }
     output.device = status.st_dev;
     output.inode = status.st_ino;
@@ -64,12 +74,14 @@ void OutputFiles::CheckApart() const {
 void OutputFiles::CheckWritable() const {
     for (Output const& output : outputs) {
         bool writable = output.kind == Kind::Device;
+        int error = output.error;
         if (output.kind == Kind::New) writable = ::access(output.directory.String(), W_OK | X_OK) == 0;
         if (output.kind == Kind::Existing) {
             int fd = ::open(output.path.String(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
             writable = fd >= 0;
             if (writable) ::close(fd);
         }
-        if (!writable) FatalError("ERROR: can not create the file ", output.path);
+        if (!writable && output.kind != Kind::Unwritable) error = errno;
+        if (!writable) FatalError("ERROR: can not create the file ", output.path, ": ", std::strerror(error));
     }
 }

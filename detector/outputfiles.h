@@ -30,7 +30,8 @@ public:
     // Every output can be opened for writing, as far as can be told
     // without making or changing a file: not a folder, a regular file that
     // may be written, or a new file in a folder that is there and may be
-    // written. A device is taken as it is. Prints the output and throws 1.
+    // written. A device is taken as it is. Prints the output with the
+    // system's reason and throws 1.
     void CheckWritable() const;
 
 private:
@@ -48,6 +49,7 @@ private:
         Str name;       // New: its name there
         dev_t device;   // Existing: of the file; New: of its folder
         ino_t inode;
+        int error;      // Unwritable: why, as the system words it
     };
     std::vector<Output> outputs;
 };

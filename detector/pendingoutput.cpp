@@ -36,8 +36,9 @@ void PendingOutput::Prepare() {
     if (pending || guard) return;
     pending.emplace(writer, path, Program);
     if (pending->Open()) return;
+    char const* reason = pending->GetErrorText();
     pending.reset();
-    if (!WrittenAsItStands(path)) FatalError("ERROR: can not create the file ", path);
+    if (!WrittenAsItStands(path)) FatalError("ERROR: can not create the file ", path, ": ", reason);
     guard.emplace();
 }
 
@@ -47,16 +48,17 @@ FileWriter& PendingOutput::Open() {
     guard->HoldWritten(path);
     if (writer.Open(path)) return writer;
     guard->Release();
-    FatalError("ERROR: can not create the file ", path);
+    FatalError("ERROR: can not create the file ", path, ": ", writer.GetErrorText());
 }
 
 void PendingOutput::Finish() {
     if (pending) {
         bool written = pending->Close();
         bool replaced = written && pending->Replace();
+        char const* reason = pending->GetErrorText();
         pending.reset();  // removes the hidden file unless it was renamed
         if (replaced) return;
-        FatalError(written ? "ERROR: can not rename file " : "ERROR: can not write file ", path);
+        FatalError(written ? "ERROR: can not rename file " : "ERROR: can not write file ", path, ": ", reason);
     }
     if (writer.Close()) {
         guard->Release();
@@ -64,5 +66,5 @@ void PendingOutput::Finish() {
     }
     // Whatever reached the file is not the whole of it.
     guard->Remove();
-    FatalError("ERROR: can not write file ", path);
+    FatalError("ERROR: can not write file ", path, ": ", writer.GetErrorText());
 }

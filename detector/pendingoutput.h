@@ -24,15 +24,15 @@ public:
     PendingOutput(PendingOutput const&) = delete;
     PendingOutput& operator=(PendingOutput const&) = delete;
 
-    // Makes the hidden file. Prints "ERROR: can not create the file PATH"
-    // and throws 1 when it cannot be made.
+    // Makes the hidden file. Prints "ERROR: can not create the file PATH:
+    // REASON" and throws 1 when it cannot be made.
     void Prepare();
     // The writer for the content: the hidden file, or the output itself,
     // opened now (prints the message above and throws 1 when it cannot be).
     FileWriter& Open();
     // Closes the writer and puts the file in place. A file that could not
-    // be written whole ("ERROR: can not write file PATH") or renamed
-    // ("ERROR: can not rename file PATH") is removed, its old version
+    // be written whole ("ERROR: can not write file PATH: REASON") or renamed
+    // ("ERROR: can not rename file PATH: REASON") is removed, its old version
     // kept; written as it stands, it is removed as a signal would remove
     // it. Then throws 1.
     void Finish();

@@ -1,6 +1,7 @@
 // Files::ReadSequenceFiles: fills every read of the valid contigs from its
 // PHD file (calls, qualities, peak positions, tags) and its POLY file
 // (secondary peaks, areas, channel amplitudes).
+#include <cerrno>
 #include <climits>
 #include <iostream>
 #include <vector>
@@ -87,8 +88,9 @@ void SequenceFileReader::ReadPhdFile(Contig& contig, Sequence& read) {
     Str path = phdDirectory + name;
     switch (reader.OpenRegular(path)) {
     case FileReader::Opened: break;
+    case FileReader::NotOpened: OpenFailure("ERROR: cannot open the PHD file ", path, reader);
+    case FileReader::NotRegular: FatalError("ERROR: cannot open the PHD file ", path, ": not a regular file");
     case FileReader::StatusFailed: ReadFailure(path, reader.GetError());
-    default: FatalError("ERROR: cannot open the PHD file ", path);
     }
     if (verbosity == 2) std::cerr << "    Reading file " << path << std::endl;
 
@@ -200,21 +202,31 @@ void SequenceFileReader::PolyFault(PolyFile::Parse fault, Str const& path) {
 
 void SequenceFileReader::ReadPolyFile(Sequence& read) {
     Str path = polyDirectory + read.GetName() + PolyFile::Suffix;
+    // A read without its POLY file (none there, or no regular file) is left
+    // out; one the system fails to open (an I/O error, no permission) stops
+    // the run: its read would be left out without a word of why.
     switch (reader.OpenRegular(path)) {
     case FileReader::Opened: break;
-    case FileReader::StatusFailed: ReadFailure(path, reader.GetError());
-    default:
+    case FileReader::NotOpened:
+        if (reader.GetError() != ENOENT) ReadFailure(path, reader.GetError());
+        [[fallthrough]];
+    case FileReader::NotRegular:
         std::cerr << "    Unable to open file " << path << " - skipping.\n";
         read.SetValid(false);
         return;
+    case FileReader::StatusFailed: ReadFailure(path, reader.GetError());
     }
     if (verbosity == 2) std::cerr << "    Reading file " << path << std::endl;
 
     // A file that is there must begin with its header: a base line taken
-    // for one would scale every amplitude by its numbers.
+    // for one would scale every amplitude by its numbers. A first line
+    // without its line end is a file cut short: it joins no base below.
     double factors[4] = {1.0, 1.0, 1.0, 1.0};
-    if (reader.GetTextLine(line) && !PolyFile::ParseHeader(line, factors))
-        PolyError("no header line", path);
+    if (GetPolyLine()) {
+        PolyFile::Parse header = PolyFile::ParseHeader(line, factors);
+        if (header == PolyFile::OutOfRange) PolyError("number out of range", path);
+        if (header != PolyFile::Parsed) PolyError("no header line", path);
+    }
 
     // The lines come in trace order: a complemented read is walked from its
     // last base down, and its bases are named by their number in the trace.

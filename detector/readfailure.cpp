@@ -11,3 +11,7 @@ void ReadFailure(Str const& path, int error) {
 void CheckRead(FileReader const& reader, Str const& path) {
     if (reader.HasFailed()) ReadFailure(path, reader.GetError());
 }
+
+void OpenFailure(char const* message, Str const& path, FileReader const& reader) {
+    FatalError(message, path, ": ", std::strerror(reader.GetError()));
+}

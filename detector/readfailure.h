@@ -11,5 +11,8 @@
 [[noreturn]] void ReadFailure(Str const& path, int error);
 // The same when a read of the reader's file failed; nothing otherwise.
 void CheckRead(FileReader const& reader, Str const& path);
+// The reader failed to open the file: prints MESSAGE PATH: REASON ("ERROR:
+// can not open the ACE file PATH: Permission denied") and throws 1.
+[[noreturn]] void OpenFailure(char const* message, Str const& path, FileReader const& reader);
 
 #endif

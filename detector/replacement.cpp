@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <iostream>
 
 #include "fatalerror.h"
@@ -29,7 +30,7 @@ Replacement::Replacement(FileWriter& writer, Str const& target, Str const& tempN
         guard.Release();
         if (errno != EEXIST || number == LastNumber) {
             writer.Close();
-            FatalError("ERROR: can not create the temporary file ", temp);
+            FatalError("ERROR: can not create the temporary file ", temp, ": ", writer.GetErrorText());
         }
     }
     open = true;
@@ -41,20 +42,20 @@ Replacement::~Replacement() {
     ::unlink(temp.String());
 }
 
-void Replacement::Fail(char const* message, Str const& path) {
+void Replacement::Fail(char const* message, Str const& path, char const* reason) {
     if (open) {
         writer.Close();
         ::unlink(temp.String());
         guard.Release();
         open = false;
     }
-    FatalError(message, path);
+    FatalError(message, path, ": ", reason);
 }
 
 void Replacement::Commit(int mode, bool sync) {
     if ((sync && !writer.Sync()) || !writer.SetMode(mode) || !writer.Close())
-        Fail("ERROR: can not write file ", target);
-    if (::rename(temp.String(), target.String()) != 0) Fail("ERROR: can not rename file ", target);
+        Fail("ERROR: can not write file ", target, writer.GetErrorText());
+    if (::rename(temp.String(), target.String()) != 0) Fail("ERROR: can not rename file ", target, std::strerror(errno));
     open = false;
 }
 
@@ -73,15 +74,14 @@ int Replacement::CheckTarget(Str const& path) {
     struct stat status;
     int fd = ::open(path.String(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     bool writable = fd >= 0;
+    int openError = errno;
     bool found = writable ? ::fstat(fd, &status) == 0 : ::stat(path.String(), &status) == 0;
     int error = errno;
     if (writable) ::close(fd);
     if (!found && !LeadsNowhere(error)) ReadFailure(path, error);
-    char const* refusal = !found                     ? "ERROR: can not find the file "
-                          : !S_ISREG(status.st_mode) ? "ERROR: not a regular file: "
-                          : !writable                ? "ERROR: can not write to file "
-                                                     : nullptr;
-    if (refusal) FatalError(refusal, path);
+    if (!found) FatalError("ERROR: can not find the file ", path, ": ", std::strerror(error));
+    if (!S_ISREG(status.st_mode)) FatalError("ERROR: not a regular file: ", path);
+    if (!writable) FatalError("ERROR: can not write to file ", path, ": ", std::strerror(openError));
     return static_cast<int>(status.st_mode & 07777);
 }
 

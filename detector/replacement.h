@@ -42,7 +42,7 @@ public:
     static void CheckSource(FileReader const& reader, Str const& path);
 
 private:
-    [[noreturn]] void Fail(char const* message, Str const& path);
+    [[noreturn]] void Fail(char const* message, Str const& path, char const* reason);
 
     FileWriter& writer;
     Str target;

@@ -7,6 +7,7 @@
 #include "files.h"
 #include "outputfiles.h"
 #include "phdfile.h"
+#include "readfailure.h"
 #include "replacement.h"
 
 // Cleared files are left readable and writable by their owner and group.
@@ -18,7 +19,7 @@ static int const clearedMode = 0660;
 // the tag section to the keeper. A file the clearing could not rewrite
 // whole: prints the fault and throws 1.
 void Files::ReadClearedPhdFile(Str const& path, PhdTagKeeper& keeper, bool copy) {
-    if (!reader.Open(path)) FatalError("ERROR: can not open the PHD file ", path);
+    if (!reader.Open(path)) OpenFailure("ERROR: can not open the PHD file ", path, reader);
     bool begun = false;
     bool dna = false;
     while (!dna && reader.GetLine(line)) {
@@ -54,7 +55,7 @@ void Files::ClearTags() {
     OutputFiles outputs = Outputs();
     outputs.Check("the ACE file ", aceFile);
     Replacement::CheckTarget(aceFile);
-    if (!reader.Open(aceFile)) FatalError("ERROR: can not open the ACE file ", aceFile);
+    if (!reader.Open(aceFile)) OpenFailure("ERROR: can not open the ACE file ", aceFile, reader);
     StrList names;
     {
         Replacement ace(writer, aceFile, TempName());

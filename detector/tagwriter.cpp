@@ -7,6 +7,7 @@
 #include "fatalerror.h"
 #include "files.h"
 #include "phdfile.h"
+#include "readfailure.h"
 #include "replacement.h"
 
 void Files::WriteAceTag(long first, long last) {
@@ -96,7 +97,7 @@ void Files::UpdateAceFile() {
     std::cerr << "Updating the ACE file " << aceFile << std::endl;
     CheckUpdateTargets();
     tagDate = runTime.GetString(" %y%M%D:%h%m%s");
-    if (!reader.Open(aceFile)) FatalError("ERROR: can not open the ACE file ", aceFile);
+    if (!reader.Open(aceFile)) OpenFailure("ERROR: can not open the ACE file ", aceFile, reader);
     Replacement ace(writer, aceFile, TempName());
     AceCopier(reader, writer, aceFile, AceCopier::ThirdWord).Copy(nullptr);
     reader.Close();

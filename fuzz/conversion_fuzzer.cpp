@@ -43,7 +43,7 @@ void CheckPair() {
     if (poly.size() != bases + 1) Finding("the POLY file does not have one line per base");
     double factors[4] = {1.0, 1.0, 1.0, 1.0};
     Str header(poly[0].c_str());
-    if (!PolyFile::ParseHeader(header, factors)) Finding("the POLY file's first line is no header");
+    if (PolyFile::ParseHeader(header, factors) != PolyFile::Parsed) Finding("the POLY file's first line is no header");
     for (std::size_t i = 0; i < bases; ++i) {
         Str base(phd[begin + 1 + i].c_str());
         char letter = 0;

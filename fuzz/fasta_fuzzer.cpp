@@ -40,7 +40,7 @@ void CheckPoly(std::string const& text) {
     if (start == std::string::npos) Finding("a POLY file without its header line");
     double factors[4] = {1.0, 1.0, 1.0, 1.0};
     Str header(text.substr(0, start).c_str());
-    if (!PolyFile::ParseHeader(header, factors)) Finding("a POLY file's first line is no header");
+    if (PolyFile::ParseHeader(header, factors) != PolyFile::Parsed) Finding("a POLY file's first line is no header");
     for (std::size_t end; (end = text.find('\n', start + 1)) != std::string::npos; start = end) {
         Str line(text.substr(start + 1, end - start - 1).c_str());
         PolyLine values;

@@ -110,6 +110,15 @@ char const* Directory::GetErrorText() const {
     }
 }
 
+// Nothing at all is at the path, not even a link that names no file.
+// (With a '/' at its end a link is followed: it is looked at without.)
+static bool IsAbsent(char const* path) {
+    std::string name(path);
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    struct stat status;
+    return ::lstat(name.c_str(), &status) != 0 && errno == ENOENT;
+}
+
 bool Directory::Check(Str const& path, bool read, bool write) {
     return Check(path.String(), read, write);
 }
@@ -118,12 +127,14 @@ bool Directory::Check(char const* path, bool read, bool write) {
     struct stat status;
     checkError = Usable;
     checkCause = 0;
+    missing = false;
     if (!path) {
         checkError = NotADirectory;
         checkCause = EINVAL;
     } else if (::stat(path, &status) != 0) {
         checkError = NotADirectory;
         checkCause = errno;
+        missing = checkCause == ENOENT && IsAbsent(path);
     } else if (!S_ISDIR(status.st_mode)) {
         checkError = NotADirectory;
         checkCause = ENOTDIR;
@@ -135,10 +146,6 @@ bool Directory::Check(char const* path, bool read, bool write) {
         checkCause = errno;
     }
     return checkError == Usable;
-}
-
-bool Directory::IsMissing() const {
-    return checkError == NotADirectory && (checkCause == ENOENT || checkCause == ENOTDIR);
 }
 
 char const* Directory::GetCheckReason() const { return std::strerror(checkCause); }
@@ -161,12 +168,17 @@ Str Directory::GetCurrentDirectory() {
     return WithSlash(path.data());
 }
 
-bool Directory::GetNextFile(Str& name) {
-    Str* next = files.GetNext();
+// The next name of the list, copied into `name`; false at its end.
+static bool GetNext(StrList& list, Str& name) {
+    Str* next = list.GetNext();
     if (!next) return false;
     name.Copy(*next);
     return true;
 }
+
+bool Directory::GetNextFile(Str& name) { return GetNext(files, name); }
+
+bool Directory::GetNextDir(Str& name) { return GetNext(dirs, name); }
 
 void Directory::GetFileList(StrList& list) {
     list.Clear();

@@ -32,9 +32,9 @@ public:
     bool Check(Str const& path, bool read, bool write);
     bool Check(char const* path, bool read, bool write);
     long GetError() const { return checkError; }
-    // The last check failed for want of a directory: nothing is at the path
-    // (a link that names no file included), or no directory.
-    bool IsMissing() const;
+    // The last check failed because nothing at all is at the path: not even
+    // a link (one that names no file is there, as is a file).
+    bool IsMissing() const { return missing; }
     // The system's text for why the last check failed.
     char const* GetCheckReason() const;
     // The programs' message for the last failed check, to be followed by
@@ -45,6 +45,8 @@ public:
     static Str GetCurrentDirectory();  // $PWD when it is the working directory, else getcwd()
     void BeginFiles() { files.Begin(); }
     bool GetNextFile(Str& name);
+    void BeginDirs() { dirs.Begin(); }
+    bool GetNextDir(Str& name);
     void GetFileList(StrList& list);
 
 private:
@@ -52,6 +54,7 @@ private:
     StrList files;
     long checkError = 0;
     int checkCause = 0;  // errno of the last failed check
+    bool missing = false;  // nothing at all was at the path of the last check
     int openError = 0;  // errno of the last failed Open
 };
 

@@ -66,19 +66,28 @@ static inline PolyFile::Parse NextNumber(Parser& parser, double& value) {
     return PolyFile::Parsed;
 }
 
-bool PolyFile::ParseHeader(Str& line, double factors[4]) {
+// A header number: 0 or more (NotANumber below), up to the largest int.
+static PolyFile::Parse NextHeaderNumber(Parser& parser, double& value) {
+    PolyFile::Parse result = NextNumber(parser, value);
+    if (result != PolyFile::Parsed) return result;
+    if (value < 0) return PolyFile::NotANumber;
+    return value > INT_MAX ? PolyFile::OutOfRange : PolyFile::Parsed;
+}
+
+PolyFile::Parse PolyFile::ParseHeader(Str& line, double factors[4]) {
     Parser parser(line);
     parser.SkipToken(1);  // the read name
     double reference = 0;
-    if (NextNumber(parser, reference) != Parsed || reference < 0) return false;
+    Parse result = NextHeaderNumber(parser, reference);
+    if (result != Parsed) return result;
     for (int k = 0; k < 4; ++k) {
         double scale = 0;
-        if (NextNumber(parser, scale) != Parsed || scale < 0) return false;
+        if ((result = NextHeaderNumber(parser, scale)) != Parsed) return result;
         factors[k] = reference == 0 ? 1.0 : scale / reference;
         if (factors[k] == 0) factors[k] = 1.0;
-        if (!std::isfinite(factors[k])) return false;
+        if (!std::isfinite(factors[k])) return NotANumber;
     }
-    return true;
+    return Parsed;
 }
 
 PolyFile::Parse PolyFile::ParseLine(Str& line, double const factors[4], PolyLine& values) {

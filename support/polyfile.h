@@ -34,15 +34,16 @@ public:
 
     // How a line's fields read: whole, stopped before a field that is read,
     // holding a field that is no decimal number (Parser::GetDecimal) where
-    // a number is read, or an uncalled base that is no one letter of A, C,
-    // G, T and N (either case).
-    enum Parse { Parsed, FieldMissing, NotANumber, NotABase };
+    // a number is read, an uncalled base that is no one letter of A, C, G,
+    // T and N (either case), or a header number beyond the largest int.
+    enum Parse { Parsed, FieldMissing, NotANumber, NotABase, OutOfRange };
 
     // The four amplitude factors t_k / X of a header line; all 1 when X is
-    // 0, and a factor of exactly 0 becomes 1. False when the line is no
-    // header: fields 2 to 6 must be numbers of 0 or more, and every factor
-    // finite.
-    static bool ParseHeader(Str& line, double factors[4]);
+    // 0, and a factor of exactly 0 becomes 1. Fields 2 to 6 must be numbers
+    // of 0 or more, and every factor finite (else NotANumber, or
+    // FieldMissing for a line that stops short), each number no more than
+    // 2147483647, as the base lines' (else OutOfRange).
+    static Parse ParseHeader(Str& line, double factors[4]);
     // A whole base line.
     static Parse ParseLine(Str& line, double const factors[4], PolyLine& values);
     // The same in two steps on one parser of the line, for a reader that

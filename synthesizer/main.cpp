@@ -4,6 +4,7 @@
 // line, an output directory that is there but cannot be written, an
 // unreadable FASTA file or one without a record, a record that was refused
 // or could not be written, or announcements the console did not take.
+#include <cstring>
 #include <iostream>
 
 #include "fileio.h"
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
 
     FileReader reader;
     if (!reader.Open(fileName)) {
-        std::cerr << "\nERROR: can not open file " << fileName << std::endl;
+        std::cerr << "\nERROR: can not open file " << fileName << ": " << std::strerror(reader.GetError()) << std::endl;
         return 1;
     }
     // A line whose first visible character is '>' starts a record named by
@@ -142,7 +143,7 @@ int main(int argc, char** argv) {
     }
     if (reader.HasFailed()) {
         // The record being read may be cut short: it is not written.
-        std::cerr << "\nERROR: can not read file " << fileName << std::endl;
+        std::cerr << "\nERROR: can not read file " << fileName << ": " << std::strerror(reader.GetError()) << std::endl;
         reader.Close();
         std::cout << std::endl;
         return 1;

@@ -43,7 +43,7 @@ void AbifEntry(FileWriter& out, char const* tag, unsigned long number, unsigned 
 
 // Reports a file that could not be written or put in place.
 bool Unwritten(PendingFile const& file) {
-    std::cerr << "\nERROR: can not write file " << file.GetPath() << std::endl;
+    std::cerr << "\nERROR: can not write file " << file.GetPath() << ": " << file.GetErrorText() << std::endl;
     return false;
 }
 
@@ -60,9 +60,10 @@ bool Writer::SetFiles(Str& quality, Str& suffix, bool reference, bool abi) {
            (referenceMode || ChooseDirectory("../poly_dir/", polyDirectory));
 }
 
-// Only a directory that is not there leaves its files to the working
-// directory: one that is there but refused would part a record's files, a
-// PHD file in one place and its POLY file in another.
+// Only a name that is not there at all leaves its files to the working
+// directory: anything there but refused (a folder that may not be
+// written, a file, a link that names no folder) would part a record's
+// files, a PHD file in one place and its POLY file in another.
 bool Writer::ChooseDirectory(char const* path, Str& chosen) {
     Directory directory;
     if (directory.Check(path, false, true)) {
@@ -70,10 +71,7 @@ bool Writer::ChooseDirectory(char const* path, Str& chosen) {
         return true;
     }
     if (directory.IsMissing()) return true;
-    std::cerr << "\nERROR: can not write to directory " << path;
-    // A query that failed says why; a folder without write permission needs no reason.
-    if (directory.GetError() == Directory::NotADirectory) std::cerr << ": " << directory.GetCheckReason();
-    std::cerr << std::endl;
+    std::cerr << "\nERROR: can not write to directory " << path << ": " << directory.GetCheckReason() << std::endl;
     return false;
 }
 

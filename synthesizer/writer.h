@@ -19,10 +19,11 @@ public:
 
     // Stores the settings and chooses the output directories: each of
     // "../chromat_dir/", "../phd_dir/" and (outside reference mode)
-    // "../poly_dir/" when it is there, else the working directory. False,
-    // after the message on standard error, when one is there but cannot be
-    // written or its status query fails for another reason than "no such
-    // file": the run must write nothing.
+    // "../poly_dir/" when it is there, else the working directory when
+    // nothing at all is at that name. False, after the message on standard
+    // error, when something is there that is no folder that may be written
+    // (a file, a link that names no folder) or its status query fails for
+    // another reason than "no such file": the run must write nothing.
     bool SetFiles(Str& quality, Str& suffix, bool reference, bool abi);
     // Writes the record's files, each whole under a hidden name beside the
     // file it replaces (behind links, the file they name), and puts them in
@@ -36,7 +37,7 @@ public:
 
 private:
     // Sets `chosen` to `path` when that directory may be written, leaves it
-    // when nothing is there; false, after the message, otherwise.
+    // when nothing at all is there; false, after the message, otherwise.
     static bool ChooseDirectory(char const* path, Str& chosen);
     // Puts the record's complete files in place; false, after the report,
     // when one could not be.

@@ -36,7 +36,7 @@ bool MakeTrace(std::string const& dir, std::string const& phdName) {
     std::getline(poly, line);
     Str header(line.c_str());
     double factors[4];
-    if (!PolyFile::ParseHeader(header, factors)) {
+    if (PolyFile::ParseHeader(header, factors) != PolyFile::Parsed) {
         std::fprintf(stderr, "%s: the POLY file has no header line\n", name.c_str());
         return false;
     }

@@ -257,8 +257,8 @@ TEST_F(TrelvikRun, FatalErrorsExitWithOne) {
         std::string message;
     } cases[] = {
         {{"-v"}, "ERROR in COMMAND LINE : invalid flag -v\n"},
-        {{"-list", "nolist.txt"}, "ERROR: can not open the file nolist.txt"},
-        {{"-dir", "nowhere"}, "ERROR: can not access directory " + project + "/nowhere/"},
+        {{"-list", "nolist.txt"}, "ERROR: can not open the file nolist.txt: No such file or directory"},
+        {{"-dir", "nowhere"}, "ERROR: can not access directory " + project + "/nowhere/: No such file or directory"},
     };
     for (Case const& c : cases) {
         RunResult run = Run(c.args);
@@ -268,7 +268,8 @@ TEST_F(TrelvikRun, FatalErrorsExitWithOne) {
     ::rmdir((project + "/poly_dir").c_str());
     RunResult run = Run({});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, Banner + Rule + "\nERROR: can not access directory " + project + "/poly_dir/" + Terminating);
+    EXPECT_EQ(run.err, Banner + Rule + "\nERROR: can not access directory " + project +
+                           "/poly_dir/: No such file or directory" + Terminating);
 }
 
 // Files that are no traces are each reported, named as they are, and the
@@ -788,8 +789,8 @@ TEST_F(TrelvikRun, ProjectDirectory) {
     MakeDir(dir.Path() + "/myedit_dir");
     RunResult run = Run({}, dir.Path() + "/myedit_dir");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, Banner + Rule + "\nERROR: can not access directory " + dir.Path() + "/myedit_dir/chromat_dir/" +
-                           Terminating);
+    EXPECT_EQ(run.err, Banner + Rule + "\nERROR: can not access directory " + dir.Path() +
+                           "/myedit_dir/chromat_dir/: No such file or directory" + Terminating);
 }
 
 namespace {

@@ -219,6 +219,7 @@ TEST(ExamplePolyTest, PolyFileThatHoldsTooLittleIsReadAsAMissingOneAndADamagedOn
     } const cases[] = {
         {"empty", "s02f", "", Skipped, none, 0},
         {"header only", "s02f", forward.substr(0, forward.find('\n') + 1), Skipped, none, 0},
+        {"cut inside the header", "s02f", "s02f 1 1", Skipped, none, 0},
         {"cut inside a line", "s02f", forward.substr(0, forward.size() / 2 + 5), Skipped, shorter, 0},
         {"complemented, cut after a line", "s02r", complemented.substr(0, cut), Skipped, shorter, 0},
         {"complemented, TraceTuner's layout", "s02r", traceTuner, Whole, "", 0},
@@ -232,6 +233,7 @@ TEST(ExamplePolyTest, PolyFileThatHoldsTooLittleIsReadAsAMissingOneAndADamagedOn
         {"uncalled base", "s02f", WithField(forward, 89, 5, "zz"), Stopped,
          "ERROR: not a base letter in POLY file PATH", 89},
         {"header deleted", "s02f", WithLine(forward, 1, nullptr), Stopped, header, 1},
+        {"header number beyond an int", "s02f", WithLine(forward, 1, "s02f 99999999999 1 1 1 1"), Stopped, range, 1},
         {"text", "s02f", "hello world\n", Stopped, header, 1},
         {"random bytes", "s02f", bytes, Stopped, header, 1},
         {"complemented, line of base 309 deleted", "s02r", WithLine(complemented, 310, nullptr), Stopped,

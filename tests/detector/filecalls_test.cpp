@@ -107,25 +107,28 @@ TEST(FileCalls, TheCheckBeforeARewriteTellsWhatTheFileIs) {
     project.Write("edit_dir/readonly.ace", "AS 0 0\n");
     chmod(project.Path("edit_dir/readonly.ace").c_str(), 0444);
     mkfifo(project.Path("edit_dir/fifo").c_str(), 0644);  // no reader: opening it must not wait
+    std::string const readOnly = geteuid() == 0 ? "" : "ERROR: can not write to file PATH: Permission denied";
     struct {
         std::string name;
-        std::string message;  // empty: the check passes
+        std::string message;  // PATH: the file's; empty: the check passes
         int mode;
     } const cases[] = {
         {"edit_dir/kept.ace", "", 0640},
-        {"edit_dir/missing.ace", "ERROR: can not find the file ", 0},
-        {"edit_dir/missing/x.ace", "ERROR: can not find the file ", 0},
-        {"phd_dir", "ERROR: not a regular file: ", 0},
-        {"edit_dir/fifo", "ERROR: not a regular file: ", 0},
+        {"edit_dir/missing.ace", "ERROR: can not find the file PATH: No such file or directory", 0},
+        {"edit_dir/missing/x.ace", "ERROR: can not find the file PATH: No such file or directory", 0},
+        {"phd_dir", "ERROR: not a regular file: PATH", 0},
+        {"edit_dir/fifo", "ERROR: not a regular file: PATH", 0},
         // Not writable for its owner; the superuser may write it all the same.
-        {"edit_dir/readonly.ace", geteuid() == 0 ? "" : "ERROR: can not write to file ", 0444},
+        {"edit_dir/readonly.ace", readOnly, 0444},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         int mode = -1;
         CallResult r = Capture([&] { mode = Replacement::CheckTarget(Str(project.Path(c.name).c_str())); });
         EXPECT_EQ(r.failed, !c.message.empty());
-        EXPECT_EQ(r.messages, c.message.empty() ? "" : c.message + project.Path(c.name));
+        std::string message = c.message;
+        if (!message.empty()) message.replace(message.find("PATH"), 4, project.Path(c.name));
+        EXPECT_EQ(r.messages, message);
         if (c.message.empty()) {
             EXPECT_EQ(mode, c.mode);
         }

@@ -129,30 +129,30 @@ TEST(OutputClash, OutputsThatCanNotBeWrittenAsAskedAreRefusedFirst) {
          "the report file ROOTedit_dir/old.out is the navigation file ROOTedit_dir/old.nav", false},
         {"a folder at the default report name",
          [](TestProject const& p) { ::mkdir(p.Path("edit_dir/quorvalix.out").c_str(), 0755); }, {"-output"},
-         "can not create the file ROOTedit_dir/quorvalix.out", false},
-        {"the edit folder itself", nullptr, {"-output", "."}, "can not create the file ROOTedit_dir/.", false},
+         "can not create the file ROOTedit_dir/quorvalix.out: Is a directory", false},
+        {"the edit folder itself", nullptr, {"-output", "."}, "can not create the file ROOTedit_dir/.: Is a directory", false},
         {"a folder at the navigation file's name",
          [](TestProject const& p) { ::mkdir(p.Path("edit_dir/sites.nav").c_str(), 0755); }, {"-nav", "sites"},
-         "can not create the file ROOTedit_dir/sites.nav", false},
+         "can not create the file ROOTedit_dir/sites.nav: Is a directory", false},
         {"a link into a folder that is not there",
          [](TestProject const& p) { Link(p.Path("missing/report"), p.Path("edit_dir/report")); },
-         {"-output", "report"}, "can not create the file ROOTedit_dir/report", false},
+         {"-output", "report"}, "can not create the file ROOTedit_dir/report: No such file or directory", false},
         {"links in a loop", [](TestProject const& p) { Link("loop", p.Path("edit_dir/loop")); },
-         {"-output", "loop"}, "can not create the file ROOTedit_dir/loop", false},
+         {"-output", "loop"}, "can not create the file ROOTedit_dir/loop: Too many levels of symbolic links", false},
         {"a folder that is not there", nullptr, {"-output", "missing/report"},
-         "can not access directory ROOTmissing/", false},
+         "can not access directory ROOTmissing/: No such file or directory", false},
         {"a link into a folder without write permission",
          [](TestProject const& p) {
              ::mkdir(p.Path("locked").c_str(), 0555);
              Link("../locked/report", p.Path("edit_dir/report"));
          },
-         {"-output", "report", "-nav"}, "can not create the file ROOTedit_dir/report", true},
+         {"-output", "report", "-nav"}, "can not create the file ROOTedit_dir/report: Permission denied", true},
         {"a report without write permission",
          [](TestProject const& p) {
              p.Write("edit_dir/quorvalix.nav", "old");
              ::chmod(p.Path("edit_dir/quorvalix.nav").c_str(), 0444);
          },
-         {"-output", "-nav"}, "can not create the file ROOTedit_dir/quorvalix.nav", true},
+         {"-output", "-nav"}, "can not create the file ROOTedit_dir/quorvalix.nav: Permission denied", true},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);

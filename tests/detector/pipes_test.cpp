@@ -45,17 +45,17 @@ TEST(PipesAndDevices, NoRunWaitsOnAProjectFile) {
         std::string file;
         std::string device;  // empty: a named pipe
         std::vector<std::string> args;
-        std::string message;  // the path follows
+        std::string message;  // PATH: the file's
     } const cases[] = {
-        {"edit_dir/project.ace", "", {}, "ERROR: not a regular file: "},
-        {"phd_dir/r2.phd.1", "", {}, "ERROR: cannot open the PHD file "},
-        {"poly_dir/r2.poly", "", {}, "    Unable to open file "},
-        {"edit_dir/project.ace", "/dev/zero", {}, "ERROR: not a regular file: "},
-        {"phd_dir/r1.phd.1", "/dev/zero", {"-update", "off"}, "ERROR: cannot open the PHD file "},
-        {"poly_dir/r1.poly", "/dev/null", {}, "    Unable to open file "},
-        {"edit_dir/project.ace", "", {"-clear"}, "ERROR: not a regular file: "},
-        {"phd_dir/s1.phd.1", "", {"-clear"}, "ERROR: not a regular file: "},
-        {"phd_dir/r1.phd.1", "/dev/zero", {"-clear"}, "ERROR: not a regular file: "},
+        {"edit_dir/project.ace", "", {}, "ERROR: not a regular file: PATH"},
+        {"phd_dir/r2.phd.1", "", {}, "ERROR: cannot open the PHD file PATH: not a regular file"},
+        {"poly_dir/r2.poly", "", {}, "    Unable to open file PATH - skipping.\n"},
+        {"edit_dir/project.ace", "/dev/zero", {}, "ERROR: not a regular file: PATH"},
+        {"phd_dir/r1.phd.1", "/dev/zero", {"-update", "off"}, "ERROR: cannot open the PHD file PATH: not a regular file"},
+        {"poly_dir/r1.poly", "/dev/null", {}, "    Unable to open file PATH - skipping.\n"},
+        {"edit_dir/project.ace", "", {"-clear"}, "ERROR: not a regular file: PATH"},
+        {"phd_dir/s1.phd.1", "", {"-clear"}, "ERROR: not a regular file: PATH"},
+        {"phd_dir/r1.phd.1", "/dev/zero", {"-clear"}, "ERROR: not a regular file: PATH"},
     };
     for (auto const& c : cases) {
         std::string what = c.file + (c.device.empty() ? " as a pipe" : " as " + c.device) +
@@ -67,11 +67,13 @@ TEST(PipesAndDevices, NoRunWaitsOnAProjectFile) {
         std::string original = project.Read(c.file);
         ASSERT_EQ(::unlink(path.c_str()), 0);
         ASSERT_EQ(c.device.empty() ? ::mkfifo(path.c_str(), 0644) : ::symlink(c.device.c_str(), path.c_str()), 0);
+        std::string message = c.message;
+        message.replace(message.find("PATH"), 4, path);
         RunResult r = RunQuorvalix(c.args, project.Root(), {}, "", Patience);
         ASSERT_FALSE(r.timedOut) << r.err;
         if (c.file.compare(0, 9, "poly_dir/") == 0) {
             EXPECT_EQ(r.status, 0);
-            EXPECT_NE(r.err.find(c.message + path + " - skipping.\n"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
             std::string read = c.file.substr(9, 2);
             std::string length = read == "r1" ? "24" : "21";
             EXPECT_NE(project.Read("phd_dir/" + read + ".phd.1")
@@ -80,7 +82,7 @@ TEST(PipesAndDevices, NoRunWaitsOnAProjectFile) {
             continue;
         }
         EXPECT_EQ(r.status, 1);
-        std::string ending = c.message + path + terminating;
+        std::string ending = message + terminating;
         EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), ending.size())), ending) << r.err;
         // Put back, the file shows that nothing else was touched.
         ASSERT_EQ(::unlink(path.c_str()), 0);

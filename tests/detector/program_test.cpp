@@ -159,8 +159,13 @@ TEST(ProgramTest, ExitStatuses) {
         {{"-H"}, 1, rule + "ERROR in COMMAND LINE : invalid flag -H\n" + terminating},
         {{"--help"}, 1, "ERROR in COMMAND LINE : invalid flag --help\n" + terminating},
         {{"-window", "3"}, 1, "ERROR in COMMAND LINE : invalid parameter -window 3  Must be a number from 5 to 50.\n"},
-        {{"-ace", "none.ace"}, 1, "ERROR: can not open the ACE file " + project.Path("edit_dir/none.ace") + terminating},
-        {{"-dir", "elsewhere"}, 1, "ERROR: can not access directory " + project.Path("elsewhere/edit_dir/")},
+        {{"-ace", "none.ace"},
+         1,
+         "ERROR: can not open the ACE file " + project.Path("edit_dir/none.ace") + ": No such file or directory" +
+             terminating},
+        {{"-dir", "elsewhere"},
+         1,
+         "ERROR: can not access directory " + project.Path("elsewhere/edit_dir/") + ": No such file or directory"},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
@@ -342,13 +347,14 @@ TEST(ProgramTest, OutputThatCanNotBeMadeLeavesTheProjectAsItWas) {
                 when = FirstCallOnHiddenFile(strace, "openat", listed.Root(), "edit_dir", name);
                 ASSERT_GT(when, 0) << name;
             }
-            for (std::string const fault : {"ENOSPC", "EACCES"}) {
-                SCOPED_TRACE(name + (there ? " over an older file, " : ", ") + fault);
+            for (std::pair<std::string, int> const fault : {std::pair("ENOSPC", ENOSPC), std::pair("EACCES", EACCES)}) {
+                SCOPED_TRACE(name + (there ? " over an older file, " : ", ") + fault.first);
                 TestProject project;
                 make(project);
-                RunResult r = RunWithFault(strace, "openat", "error=" + fault, when, project.Root());
+                RunResult r = RunWithFault(strace, "openat", "error=" + fault.first, when, project.Root());
                 EXPECT_EQ(r.status, 1);
-                std::string ending = "ERROR: can not create the file " + project.Path("edit_dir/" + name) + terminating;
+                std::string ending = "ERROR: can not create the file " + project.Path("edit_dir/" + name) + ": " +
+                                     std::strerror(fault.second) + terminating;
                 EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), ending.size())), ending) << r.err;
                 ExpectSame(ReadProject(project), Originals());
                 EXPECT_EQ(project.List("edit_dir"), there ? "project.ace " + name + " " : "project.ace ");
@@ -442,7 +448,8 @@ TEST(ProgramTest, FileBehindALinkIsNeverLeftCutShort) {
                 RunResult r = RunWithFault(strace, "write", fault, when, project.Root());
                 if (fault == "error=ENOSPC") {
                     EXPECT_EQ(r.status, 1);
-                    EXPECT_NE(r.err.find("ERROR: can not write file " + project.Path("edit_dir/" + name) + terminating),
+                    EXPECT_NE(r.err.find("ERROR: can not write file " + project.Path("edit_dir/" + name) +
+                                         ": No space left on device" + terminating),
                               std::string::npos)
                         << r.err;
                 } else {
@@ -480,7 +487,9 @@ TEST(ProgramTest, FailingRenameLeavesTheFileAsItWas) {
         ProjectFiles now = ReadProject(project);
         ProjectFiles before = Originals();
         std::string target = n == 1 ? project.Path("edit_dir/project.ace") : project.Path("phd_dir/r2.phd.1");
-        EXPECT_NE(r.err.find("ERROR: can not rename file " + target + terminating), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("ERROR: can not rename file " + target + ": " + std::strerror(EXDEV) + terminating),
+                  std::string::npos)
+            << r.err;
         EXPECT_EQ(now.r2, before.r2);
         EXPECT_EQ(now.r3, before.r3);
         if (n == 1) {
@@ -549,5 +558,79 @@ TEST(ProgramTest, IoErrorsAreNamedWithTheSystemsReason) {
                   std::string::npos)
             << r.err;
         ExpectSame(ReadProject(project), Originals());
+    }
+}
+
+// A project file that does not open for a system reason (EIO, EACCES as
+// another user's file gives) stops the run with the file and the reason,
+// every file as it was and no report written: a POLY file too, whose read
+// would otherwise be left out without a word of why. Only a POLY file that
+// is not there (r3's) skips its read. A folder, or a link to one, where the
+// newest ACE file would be is named, never passed over for an older file.
+TEST(ProgramTest, FilesThatDoNotOpenAreNamedWithTheSystemsReason) {
+    std::string strace = FindProgram("strace");
+    if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+    struct {
+        char const* file;
+        char const* fault;
+        int when;
+        std::vector<std::string> args;
+        char const* message;  // the path and the reason follow
+    } const cases[] = {
+        {"edit_dir/project.ace", "EIO", 1, {}, "ERROR: can not open the ACE file "},
+        {"edit_dir/project.ace", "EACCES", 1, {}, "ERROR: can not open the ACE file "},
+        {"phd_dir/r2.phd.1", "EIO", 1, {}, "ERROR: cannot open the PHD file "},
+        {"phd_dir/r2.phd.1", "EACCES", 1, {"-update", "off"}, "ERROR: cannot open the PHD file "},
+        {"poly_dir/r2.poly", "EIO", 1, {}, "ERROR: can not read the file "},
+        {"poly_dir/r2.poly", "EACCES", 1, {"-update", "off"}, "ERROR: can not read the file "},
+        // Clearing opens each file for writing first, then to read it.
+        {"edit_dir/project.ace", "EACCES", 1, {"-clear"}, "ERROR: can not write to file "},
+        {"edit_dir/project.ace", "EIO", 2, {"-clear"}, "ERROR: can not open the ACE file "},
+        {"phd_dir/r1.phd.1", "EIO", 2, {"-clear"}, "ERROR: can not open the PHD file "},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ", " + c.fault + " at open " + std::to_string(c.when) +
+                     (c.args.empty() ? "" : " with " + c.args[0]));
+        TestProject project;
+        WriteProject(project, Originals());
+        std::string const path = project.Path(c.file);
+        std::vector<std::string> args = c.args;
+        args.push_back("-output");
+        RunResult r = RunTraced(strace,
+                                {"-o", "/dev/null", "-P", path, "-e", "trace=openat", "-e",
+                                 std::string("inject=openat:error=") + c.fault + ":when=" + std::to_string(c.when)},
+                                args, project.Root(), "1140113107");
+        EXPECT_EQ(r.status, 1);
+        std::string const reason = std::strerror(c.fault == std::string("EIO") ? EIO : EACCES);
+        std::string const message = "\n" + std::string(c.message) + path + ": " + reason + terminating;
+        ASSERT_GE(r.err.size(), message.size()) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - message.size()), message) << r.err;
+        ExpectSame(ReadProject(project), Originals());
+        EXPECT_EQ(project.List("edit_dir"), "project.ace ");
+    }
+
+    // The POLY file that is not there: r3's read skipped, the run whole.
+    TestProject project;
+    WriteProject(project, Originals());
+    RunResult r = RunQuorvalix({"-update", "off"}, project.Root());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("    Unable to open file " + project.Path("poly_dir/r3.poly") + " - skipping.\n"),
+              std::string::npos)
+        << r.err;
+
+    for (bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link to a folder" : "a folder");
+        TestProject folder;
+        WriteProject(folder, Originals());
+        std::string const newest = folder.Path("edit_dir/project.ace.2");
+        ASSERT_EQ(link ? ::symlink("../phd_dir", newest.c_str()) : ::mkdir(newest.c_str(), 0755), 0);
+        for (std::vector<std::string> const& args : {std::vector<std::string>{"-output"}, {"-clear"}}) {
+            RunResult run = RunQuorvalix(args, folder.Root());
+            EXPECT_EQ(run.status, 1);
+            EXPECT_NE(run.err.find("\nERROR: not a regular file: " + newest + terminating), std::string::npos)
+                << run.err;
+            ExpectSame(ReadProject(folder), Originals());
+            EXPECT_EQ(folder.List("edit_dir"), "project.ace project.ace.2 ");
+        }
     }
 }

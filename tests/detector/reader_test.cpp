@@ -530,7 +530,8 @@ TEST(ReaderAceTest, OpeningAndSettingsFileLines) {
     files.SetRcFile("/home/u/.quorvalixrc");
     CallResult result = Capture([&files] { files.ReadAceFile(); });
     EXPECT_TRUE(result.failed);
-    EXPECT_EQ(result.messages, "Read file /home/u/.quorvalixrc\nERROR: can not open the ACE file /nonexistent/x.ace");
+    EXPECT_EQ(result.messages, "Read file /home/u/.quorvalixrc\nERROR: can not open the ACE file /nonexistent/x.ace: "
+                               "No such file or directory");
 }
 
 // ------------------------------------------------------ PHD and POLY files
@@ -630,7 +631,8 @@ TEST_F(ReaderSequenceTest, PhdFileNamesStayInThePhdDirectory) {
         {"PHD_FILE: /etc/passwd", "ERROR: the PHD file /etc/passwd of read a lies outside the PHD directory"},
         {"PHD_FILE: ..", "ERROR: the PHD file .. of read a lies outside the PHD directory"},
         {"CHROMAT_FILE: a", "ERROR: the ACE file names no PHD file for read a"},
-        {"PHD_FILE: gone.phd.1", "ERROR: cannot open the PHD file " + dir.Path() + "phd/gone.phd.1"},
+        {"PHD_FILE: gone.phd.1",
+         "ERROR: cannot open the PHD file " + dir.Path() + "phd/gone.phd.1: No such file or directory"},
     };
     for (Case const& c : cases) {
         model.Clear();
@@ -674,7 +676,9 @@ TEST_F(ReaderSequenceTest, DamagedPolyFilesStopTheRun) {
         {"uncalled area", "a", header + "A 10 1 0 C 12 -2147483649 0 1 1 1 1\n", range, 2},
         {"negative amplitude", "a", header + lines[0] + "C 20 1 0 N 0 0 0 1 -1 1 1\n" + lines[2], range, 3},
         {"huge amplitude", "a", header + lines[0] + "C 20 1 0 N 0 0 0 1e300 1 1 1\n" + lines[2], range, 3},
-        {"amplitude beyond an int by its factor", "a", "a 1 1 1 1 3e9\n" + whole, range, 2},
+        {"amplitude beyond an int by its factor", "a", "a 0.5 1 1 1 1500000000\n" + whole, range, 2},
+        {"header reference beyond an int", "a", "a 99999999999 1 1 1 1\n" + whole, range, 1},
+        {"header scale beyond an int", "a", "a 1 1 1 1 3e9\n" + whole, range, 1},
         {"zz position", "a", header + "A zz 1 0 N 0 0 0 1 1 1 1\n" + whole, number, 2},
         {"zz area", "a", header + lines[0] + "C 20 zz 0 N 0 0 0 1 1 1 1\n" + lines[2], number, 3},
         {"nan amplitude", "a", header + lines[0] + "C 20 1 0 N 0 0 0 1 nan 1 1\n" + lines[2], number, 3},
@@ -761,6 +765,8 @@ TEST_F(ReaderSequenceTest, PolyFilesThatHoldTooLittleLeaveTheReadOut) {
     } const cases[] = {
         {"empty", "a", "", none},
         {"header only", "a", "a 1 1 1 1 1\n", none},
+        {"cut inside the header", "a", "a 1 1", none},
+        {"header without its end", "a", "a 1 1 1 1 1", none},
         {"no line at a peak", "a", "a 1 1 1 1 1\nA 15 1 0 N 0 0 0 1 1 1 1\nA 45 1 0 N 0 0 0 1 1 1 1\n", none},
         {"cut after a line", "a", "a 1 1 1 1 1\n" + lines.substr(0, lines.find("G 30")), shorter},
         {"cut inside a line", "a", "a 1 1 1 1 1\nA 10 1 0 C 10 5 0 1 2 3 4\nC 20 1 0 N", shorter},

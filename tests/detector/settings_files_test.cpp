@@ -216,7 +216,8 @@ TEST(SettingsFiles, FolderThatCannotBeSearchedIsPassedOverWithAWarning) {
             std::string warned = program->banner + Unsearchable(path);
             if (program == &quorvalix) {
                 ExpectRefused(r, *program,
-                              Unsearchable(path) + (next.empty() ? "ERROR: can not open the .quorvalixrc file " + path
+                              Unsearchable(path) + (next.empty() ? "ERROR: can not open the .quorvalixrc file " + path +
+                                                                       ": Permission denied"
                                                                  : "bogus line\nERROR: invalid lines in .quorvalixrc file " + next),
                               work);
             } else {
@@ -257,7 +258,8 @@ TEST(SettingsFiles, NamesThatAreNotThereArePassedOver) {
     ExpectRefused(work.Run(quorvalix, {}), quorvalix,
                   "bogus line\nERROR: invalid lines in .quorvalixrc file " + third, work);
     ASSERT_EQ(::unlink(third.c_str()), 0);
-    ExpectRefused(work.Run(quorvalix, {}), quorvalix, "ERROR: can not open the .quorvalixrc file " + third, work);
+    ExpectRefused(work.Run(quorvalix, {}), quorvalix,
+                  "ERROR: can not open the .quorvalixrc file " + third + ": No such file or directory", work);
 
     third = work.Settings(trelvik, ByVariable);
     WriteFile(third, "flag -o\n");

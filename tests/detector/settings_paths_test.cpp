@@ -313,7 +313,8 @@ TEST_F(SettingsProjectTest, SettingsFileSearchOrder) {
     EXPECT_EQ(rcFile, cfg + ".quorvalixrc");
     EXPECT_EQ(date, "beside_dir");
     setenv("QUORVALIX_PATH", (root + "/none/").c_str(), 1);
-    EXPECT_EQ(read(&rcFile, &date), "ERROR: can not open the .quorvalixrc file " + root + "/none/.quorvalixrc");
+    EXPECT_EQ(read(&rcFile, &date),
+              "ERROR: can not open the .quorvalixrc file " + root + "/none/.quorvalixrc: No such file or directory");
 
     // The home directory comes before QUORVALIX_PATH.
     WriteFile(home + "/.quorvalixrc", "date home\n");
@@ -453,9 +454,9 @@ TEST_F(SettingsProjectTest, NewestAceFile) {
         char const* chosen;
     } const cases[] = {
         {{"a.ace.1", "a.ace.10", "a.ace.9"}, "a.ace.10"},
-        {{"b.ace", "a.ace"}, "a.ace"},
+        {{"b.ace", "a.acf"}, "a.ace"},  // the folder a.ace, first in byte order
         {{"a.ace.2", "b.ace.2.bak", "notes.txt", "c.acex"}, "a.ace.2"},
-        {{"a.ace", "x.ace.3.wrk", "phd.1"}, "x.ace.3.wrk"},
+        {{"w.ace", "x.ace.3.wrk", "phd.1"}, "x.ace.3.wrk"},
         // Versions no long holds count as the greatest, never wrapped.
         {{"a.ace.9223372036854775807", "b.ace.99999999999999999999", "c.ace.18446744073709551617"},
          "a.ace.9223372036854775807"},
@@ -468,7 +469,7 @@ TEST_F(SettingsProjectTest, NewestAceFile) {
         MakeDirs(p + "/edit_dir");
         MakeDirs(p + "/phd_dir");
         MakeDirs(p + "/poly_dir");
-        MakeDirs(p + "/edit_dir/z.ace.99");  // a directory is not a candidate
+        MakeDirs(p + "/edit_dir/a.ace");  // a folder where an older file would be loses to the newer one
         for (char const* name : c.names) WriteFile(p + "/edit_dir/" + name, "AS 0 0\n");
         Enter(p);
         SettingsFiles files;
@@ -479,15 +480,18 @@ TEST_F(SettingsProjectTest, NewestAceFile) {
         EXPECT_EQ(Text(params.GetAceFile()), c.chosen);
         EXPECT_EQ(Text(files.aceFile), p + "/edit_dir/" + c.chosen);
     }
-    // A link that names no file, or links in a loop, is a candidate too:
-    // passed over, it would let an older file stand in for it unnamed.
+    // A link that names no file, links in a loop, a folder and a link to a
+    // folder are candidates too: passed over, each would let an older file
+    // stand in for it unnamed.
     std::filesystem::remove_all(p);
     for (char const* dir : {"/edit_dir", "/phd_dir", "/poly_dir"}) MakeDirs(p + dir);
     WriteFile(p + "/edit_dir/a.ace.1", "AS 0 0\n");
     ASSERT_EQ(symlink("missing", (p + "/edit_dir/a.ace.2").c_str()), 0);
     ASSERT_EQ(symlink("b.ace.3", (p + "/edit_dir/b.ace.3").c_str()), 0);
+    MakeDirs(p + "/edit_dir/c.ace.4");
+    ASSERT_EQ(symlink("../phd_dir", (p + "/edit_dir/d.ace.5").c_str()), 0);
     Enter(p);
-    for (char const* chosen : {"b.ace.3", "a.ace.2"}) {
+    for (char const* chosen : {"d.ace.5", "c.ace.4", "b.ace.3", "a.ace.2"}) {
         SettingsFiles files;
         Parameters params;
         Quorvalix::SetStartUpDefaults(params);
@@ -514,17 +518,21 @@ TEST_F(SettingsProjectTest, PathErrors) {
     MakeDirs(p + "/empty/poly_dir");
     MakeDirs(p + "/nophd/edit_dir");
     MakeDirs(p + "/nophd/poly_dir");
+    WriteFile(p + "/results/r.txt", "");
+    std::string const missing = ": No such file or directory";
     struct {
         std::string flags;
         std::string message;
     } const cases[] = {
-        {" -dir nothing ", "ERROR: can not access directory " + p + "/nothing/edit_dir/"},
-        {" -dir nophd ", "ERROR: can not access directory " + p + "/nophd/phd_dir/"},
+        {" -dir nothing ", "ERROR: can not access directory " + p + "/nothing/edit_dir/" + missing},
+        {" -dir nophd ", "ERROR: can not access directory " + p + "/nophd/phd_dir/" + missing},
         {" -dir empty ", "ERROR: no ACE file was found in " + p + "/empty/edit_dir/"},
         {" -output results/ ", "ERROR: no output file specified in " + p + "/results/"},
-        {" -o missing/out.txt ", "ERROR: can not access directory " + p + "/missing/"},
+        {" -o missing/out.txt ", "ERROR: can not access directory " + p + "/missing/" + missing},
         {" -nav results/ ", "ERROR: no nav file specified in " + p + "/results/"},
-        {" -nav -o " + root + "/gone/out ", "ERROR: can not access directory " + root + "/gone/"},
+        {" -nav -o " + root + "/gone/out ", "ERROR: can not access directory " + root + "/gone/" + missing},
+        // A file where a folder should be.
+        {" -dir results/r.txt ", "ERROR: can not access directory " + p + "/results/r.txt/edit_dir/: Not a directory"},
     };
     Enter(p);
     for (auto const& c : cases) {
@@ -639,13 +647,13 @@ TEST_F(SettingsProjectTest, DirectoryPermissions) {
         char const* flags;
         std::string message;
     } const cases[] = {
-        {0555, 0333, 0777, "", "ERROR: can not write to directory " + p + "/phd_dir/"},
-        {0777, 0333, 0777, "", "ERROR: can not read from directory " + p + "/poly_dir/"},
+        {0555, 0333, 0777, "", "ERROR: can not write to directory " + p + "/phd_dir/: Permission denied"},
+        {0777, 0333, 0777, "", "ERROR: can not read from directory " + p + "/poly_dir/: Permission denied"},
         {0777, 0555, 0777, "", ""},  // read only is enough for POLY files
-        {0000, 0555, 0777, "", "ERROR: can not read from directory " + p + "/phd_dir/"},
+        {0000, 0555, 0777, "", "ERROR: can not read from directory " + p + "/phd_dir/: Permission denied"},
         // A report or navigation directory is only written to.
         {0777, 0555, 0333, " -o results/r.txt -nav results/n ", ""},
-        {0777, 0555, 0555, " -nav results/n ", "ERROR: can not write to directory " + p + "/results/"},
+        {0777, 0555, 0555, " -nav results/n ", "ERROR: can not write to directory " + p + "/results/: Permission denied"},
     };
     Enter(p);
     for (auto const& c : cases) {

@@ -42,16 +42,38 @@ TEST(PolyFile, HeaderFactors) {
     for (Case const& c : cases) {
         Str line(c.line);
         double factors[4];
-        EXPECT_TRUE(PolyFile::ParseHeader(line, factors)) << c.line;
+        EXPECT_EQ(PolyFile::ParseHeader(line, factors), PolyFile::Parsed) << c.line;
         for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(factors[k], c.factors[k]) << c.line << " column " << k;
     }
-    for (char const* text : {"", "r", "r 1 1 1 1", "A 12 300000 1 N  -1  -1 -1 60000 0 0 0",
-                             "C 1068 13530 0 N 0 0 0 59 28 54 1353", "r 1 -1 1 1 1", "r -1 1 1 1 1",
-                             "r nan 1 1 1 1", "r 1 1 1 1 inf", "r 1 1 zz 1 1", "r 1e-300 1e300 1 1 1", "hello world"}) {
-        Str line(text);
+    struct {
+        char const* line;
+        PolyFile::Parse result;
+    } const refused[] = {
+        {"", PolyFile::FieldMissing},
+        {"r", PolyFile::FieldMissing},
+        {"r 1 1 1 1", PolyFile::FieldMissing},
+        {"A 12 300000 1 N  -1  -1 -1 60000 0 0 0", PolyFile::NotANumber},
+        {"C 1068 13530 0 N 0 0 0 59 28 54 1353", PolyFile::NotANumber},
+        {"r 1 -1 1 1 1", PolyFile::NotANumber},
+        {"r -1 1 1 1 1", PolyFile::NotANumber},
+        {"r nan 1 1 1 1", PolyFile::NotANumber},
+        {"r 1 1 1 1 inf", PolyFile::NotANumber},
+        {"r 1 1 zz 1 1", PolyFile::NotANumber},
+        {"r 1e-320 1 1 1 1", PolyFile::NotANumber},  // a factor beyond a double
+        {"hello world", PolyFile::NotANumber},
+        // Beyond an int, as the base lines' numbers may not be.
+        {"s02f 99999999999 1 1 1 1", PolyFile::OutOfRange},
+        {"r 2147483648 1 1 1 1", PolyFile::OutOfRange},
+        {"r 1 1 1 1 1e300", PolyFile::OutOfRange},
+    };
+    for (auto const& c : refused) {
+        Str line(c.line);
         double factors[4];
-        EXPECT_FALSE(PolyFile::ParseHeader(line, factors)) << text;
+        EXPECT_EQ(PolyFile::ParseHeader(line, factors), c.result) << c.line;
     }
+    Str largest("r 2147483647 2147483647 1 1 1");
+    double factors[4];
+    EXPECT_EQ(PolyFile::ParseHeader(largest, factors), PolyFile::Parsed);
 }
 
 TEST(PolyFile, BaseLines) {

@@ -2,6 +2,8 @@
 // status, and whole chromatogram, PHD and POLY files.
 #include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <set>
@@ -179,8 +181,8 @@ TEST_F(Synthetic, CommandLine) {
         {{"in.fa", "-q"}, 1, "\nERROR: invalid quality value \n\n"},
         {{"in.fa", "-r", "../x"}, 1, "\nERROR: invalid reference suffix ../x\n\n"},
         {{"-q", "30"}, 1, "\nERROR: invalid command line argument 30\n\n"},  // the first word is the file
-        {{"missing.fa"}, 1, "\nERROR: can not open file missing.fa\n"},
-        {{"folder.fa", "-abi"}, 1, "\nERROR: can not open file folder.fa\n"},
+        {{"missing.fa"}, 1, "\nERROR: can not open file missing.fa: No such file or directory\n"},
+        {{"folder.fa", "-abi"}, 1, "\nERROR: can not open file folder.fa: Is a directory\n"},
     };
     for (Case const& c : cases) {
         std::string line;
@@ -230,7 +232,7 @@ TEST_F(Synthetic, FastaReadError) {
                         {strace, "-qq", "-o", "/dev/null", "-P", Edit("in.fa"), "-e", "trace=read", "-e",
                          "inject=read:error=EIO:when=2"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "\nERROR: can not read file in.fa\n");
+    EXPECT_EQ(run.err, "\nERROR: can not read file in.fa: Input/output error\n");
     EXPECT_EQ(run.out, Written({"r1"}));
     EXPECT_EQ(ListDir(project + "/phd_dir"), std::vector<std::string>{"r1.phd.1"});
     EXPECT_EQ(ListDir(project + "/chromat_dir"), std::vector<std::string>{"r1.scf"});
@@ -280,6 +282,51 @@ TEST_F(Synthetic, MissingDirectoriesMeanTheWorkingDirectory) {
     EXPECT_EQ(ReadFile(project + "/r2"), AbifBytes(IdealChannels("AC")));
 }
 
+// Something that is there but is no folder where an output folder should
+// be (a file, a link that names nothing, a link to a file) is refused as a
+// folder that may not be written is: taken for a missing folder, it would
+// send the PHD file to the working directory and the POLY file to its
+// folder. The run ends with status 1, nothing written, the thing as it was.
+TEST_F(Synthetic, NoFolderWhereAFolderShouldBeEndsTheRun) {
+    WriteFile(Edit("in.fa"), ">r1\nACGN\n");
+    WriteFile(dir.Path() + "/a file", "not a folder\n");
+    struct {
+        char const* folder;
+        char const* what;
+        std::function<void(std::string const&)> make;  // at the folder's path
+        char const* reason;
+    } const cases[] = {
+        {"phd_dir", "a file", [](std::string const& p) { WriteFile(p, "not a folder\n"); }, "Not a directory"},
+        {"phd_dir", "a link that names nothing", [](std::string const& p) { ASSERT_EQ(::symlink("gone", p.c_str()), 0); },
+         "No such file or directory"},
+        {"poly_dir", "a link to a file",
+         [&](std::string const& p) { ASSERT_EQ(::symlink((dir.Path() + "/a file").c_str(), p.c_str()), 0); },
+         "Not a directory"},
+        {"chromat_dir", "a link in a loop", [](std::string const& p) { ASSERT_EQ(::symlink("chromat_dir", p.c_str()), 0); },
+         "Too many levels of symbolic links"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + " as " + c.what);
+        std::string const path = project + "/" + c.folder;
+        ASSERT_EQ(::rmdir(path.c_str()), 0);
+        c.make(path);
+        RunResult run = Run({"in.fa"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, std::string("\nERROR: can not write to directory ../") + c.folder + "/: " + c.reason + "\n");
+        EXPECT_EQ(run.out, "");
+        for (std::string const folder : {"chromat_dir", "phd_dir", "poly_dir"}) {
+            if (folder == c.folder) continue;
+            EXPECT_EQ(ListDir(project + "/" + folder), std::vector<std::string>{}) << folder;
+        }
+        EXPECT_EQ(ListDir(Edit("")), std::vector<std::string>{"in.fa"});
+        struct stat status;
+        EXPECT_EQ(::lstat(path.c_str(), &status), 0);  // left as it was
+        EXPECT_FALSE(S_ISDIR(status.st_mode));
+        ASSERT_EQ(::unlink(path.c_str()), 0);
+        MakeDir(path);
+    }
+}
+
 // Only a directory that is not there sends its files to the working
 // directory: one that is there but may not be written (no permission, a
 // read-only file system), or whose status query fails for another reason,
@@ -296,8 +343,10 @@ TEST_F(Synthetic, DirectoryThatIsThereButRefusedEndsTheRun) {
         std::vector<std::string> args;
         std::string err;  // empty: the run writes its files
     } const cases[] = {
-        {"../phd_dir/", "access:EACCES", {"in.fa"}, "\nERROR: can not write to directory ../phd_dir/\n"},
-        {"../chromat_dir/", "access:EROFS", {"in.fa", "-abi"}, "\nERROR: can not write to directory ../chromat_dir/\n"},
+        {"../phd_dir/", "access:EACCES", {"in.fa"}, "\nERROR: can not write to directory ../phd_dir/: Permission denied\n"},
+        {"../phd_dir/", "access:EIO", {"in.fa"}, "\nERROR: can not write to directory ../phd_dir/: Input/output error\n"},
+        {"../chromat_dir/", "access:EROFS", {"in.fa", "-abi"},
+         "\nERROR: can not write to directory ../chromat_dir/: Read-only file system\n"},
         {"../poly_dir/", "newfstatat:EIO", {"in.fa"},
          "\nERROR: can not write to directory ../poly_dir/: Input/output error\n"},
         {"../phd_dir/", "newfstatat:EACCES", {"in.fa", "-r"},
@@ -339,7 +388,7 @@ TEST_F(Synthetic, DirectoryThatIsThereButRefusedEndsTheRun) {
     RunResult run = RunChild({WENDLARIC_PATH, "in.fa"}, setup);
     if (run.status == ChildProcess::CannotDropRoot) GTEST_SKIP() << "could not run as an unprivileged user";
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "\nERROR: can not write to directory ../phd_dir/\n");
+    EXPECT_EQ(run.err, "\nERROR: can not write to directory ../phd_dir/: Permission denied\n");
     for (std::string const folder : {"chromat_dir", "phd_dir", "poly_dir"})
         EXPECT_EQ(ListDir(project + "/" + folder), std::vector<std::string>{}) << folder;
     EXPECT_EQ(ListDir(Edit("")), std::vector<std::string>{"in.fa"});
@@ -383,11 +432,11 @@ TEST_F(Synthetic, OutputsThatAreNoRegularFilesLeaveTheRecordAsItWas) {
     RunResult run = Run({"in.fa"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
-              "\nERROR: can not write file ../chromat_dir/a.scf\n"
-              "\nERROR: can not write file ../phd_dir/b.phd.1\n"
-              "\nERROR: can not write file ../poly_dir/c.poly\n"
-              "\nERROR: can not write file ../phd_dir/d.phd.1\n"
-              "\nERROR: can not write file ../poly_dir/e.poly\n");
+              "\nERROR: can not write file ../chromat_dir/a.scf: not a regular file\n"
+              "\nERROR: can not write file ../phd_dir/b.phd.1: not a regular file\n"
+              "\nERROR: can not write file ../poly_dir/c.poly: not a regular file\n"
+              "\nERROR: can not write file ../phd_dir/d.phd.1: not a regular file\n"
+              "\nERROR: can not write file ../poly_dir/e.poly: not a regular file\n");
     EXPECT_EQ(run.out, Written({"f"}));
     EXPECT_EQ(ListDir(project + "/chromat_dir"), (std::vector<std::string>{"a.scf", "b.scf", "c.scf", "f.scf"}));
     EXPECT_EQ(ListDir(project + "/phd_dir"), (std::vector<std::string>{"b.phd.1", "c.phd.1", "d.phd.1", "f.phd.1"}));
@@ -614,7 +663,8 @@ TEST_P(SyntheticInterrupted, EveryPhdFileStandsBesideTheFilesOfItsRecord) {
                 EXPECT_EQ(clean.out.compare(0, run.out.size(), run.out), 0) << where << ":\n" << run.out;
             } else {
                 EXPECT_EQ(run.status, 1) << where;
-                EXPECT_EQ(run.err, "\nERROR: can not write file " + point.output + "\n") << where;
+                std::string const reason = std::strerror(fault == "error=ENOSPC" ? ENOSPC : EIO);
+                EXPECT_EQ(run.err, "\nERROR: can not write file " + point.output + ": " + reason + "\n") << where;
                 EXPECT_EQ(run.out, Written(written, false, !reference)) << where;
             }
             EXPECT_TRUE(linksKept()) << where;
