@@ -8,10 +8,9 @@
 
 #include "basechannel.h"
 #include "contig.h"
+#include "strtext.h"
 
 namespace {
-
-std::string Text(Str const& text) { return std::string(text.String(), static_cast<size_t>(text.Length())); }
 
 std::string ReverseComplement(std::string const& bases) {
     std::string out(bases.rbegin(), bases.rend());

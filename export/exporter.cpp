@@ -21,6 +21,7 @@
 #include "polyfile.h"
 #include "quorvalix.h"
 #include "reportreader.h"
+#include "strtext.h"
 #include "vcfwriter.h"
 
 char const* const Exporter::Version = "1.00";
@@ -31,8 +32,6 @@ namespace {
 
 // A report is text of a few megabytes; more than this is no report.
 off_t const MaxReportSize = off_t(1) << 30;
-
-std::string Text(Str const& text) { return std::string(text.String(), static_cast<size_t>(text.Length())); }
 
 }  // namespace
 

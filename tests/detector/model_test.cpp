@@ -12,8 +12,7 @@
 #include "markedsite.h"
 #include "model_test.h"
 #include "sequence.h"
-
-static std::string Text(Str const& x) { return x.String(); }
+#include "strtext.h"
 
 static Sequence* NewRead(char const* name, char const* bases, long offset = 0, bool complement = false) {
     Sequence* read = new Sequence;
