@@ -618,7 +618,7 @@ ContigCalls CallBuilder::BuildContig(ReportedContig const& reported, Contig& con
 
     // The reads and their samples, grouped as the run grouped them: a read
     // joins the first sample whose identifier it holds.
-    std::vector<std::pair<Str, int>> groups;
+    std::vector<std::pair<std::string, int>> groups;
     for (Sequence* read : builder.reads) {
         ReadInfo info;
         info.name = Text(read->GetName());
@@ -638,19 +638,19 @@ ContigCalls CallBuilder::BuildContig(ReportedContig const& reported, Contig& con
         SourceRule const& rule = grouping.rule;
         int sample = -1;
         if (rule.on) {
+            std::vector<std::string> ids = read->GetSourceIDs(rule.delimiterOrLength, rule.start);
             for (auto const& group : groups)
-                if (group.first.Length() > 0 && read->IsSameSource(group.first, rule.start)) {
+                if (std::find(ids.begin(), ids.end(), group.first) != ids.end()) {
                     sample = group.second;
                     break;
                 }
             if (sample < 0) {
-                Str id = read->GetSourceID(rule.delimiterOrLength, rule.start);
-                std::string name = Text(id);
+                std::string id = ids.empty() ? std::string() : ids[0];
                 // A delimited identifier names the sample without its
                 // delimiters.
-                if (rule.start < 0 && name.size() >= 2) name = name.substr(1, name.size() - 2);
-                sample = grouping.Sample(id.Length() > 0 && !name.empty() ? name : info.name);
-                groups.push_back({id, sample});
+                std::string name = rule.start < 0 && id.size() >= 2 ? id.substr(1, id.size() - 2) : id;
+                sample = grouping.Sample(!name.empty() ? name : info.name);
+                if (!id.empty()) groups.push_back({id, sample});
             }
         } else {
             sample = grouping.Sample(info.name);
