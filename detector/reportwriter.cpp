@@ -7,29 +7,24 @@
 #include "fatalerror.h"
 #include "files.h"
 #include "parameters.h"
+#include "reportlayout.h"
 #include "vector.h"
 
 namespace {
 
-// The eleven blocks of a contig: the text name and the XML elements of the
-// block and of its rows.
-struct Block {
-    char const* name;
-    char const* element;
-    char const* row;
-};
+using namespace ReportLayout;
 
-Block const polyBlock = {"POLY", "block-snp_site", "snp_site"};
-Block const genotypeBlock = {"GENOTYPE", "block-snp_genotype", "snp_genotype"};
-Block const columnGenotypeBlock = {"COLUMNGENOTYPE", "block-manual_snp", "snp_genotype"};
-Block const indelBlock = {"INDEL", "block-marked_indel", "marked_indel"};
-Block const polyIndelBlock = {"POLYINDEL", "block-indel_site", "indel_site"};
-Block const columnIndelBlock = {"COLUMNINDEL", "block-manual_indel", "indel_genotype"};
-Block const manualGenotypeBlock = {"MANUALGENOTYPE", "block-manual_genotype", "manual_genotype"};
-Block const verifiedBlock = {"VERIFIED", "block-verified_site", "verified_site"};
-Block const repeatBlock = {"MICROSATELLITE", "block-microsatellite", "microsatellite"};
-Block const sampleBlock = {"SAMPLE", "block-sample_quality", "sample_quality"};
-Block const coverageBlock = {"COVERAGE", "block-coverage", "coverage"};
+Block const& polyBlock = blocks[PolyBlock];
+Block const& genotypeBlock = blocks[GenotypeBlock];
+Block const& columnGenotypeBlock = blocks[ColumnGenotypeBlock];
+Block const& indelBlock = blocks[IndelBlock];
+Block const& polyIndelBlock = blocks[PolyIndelBlock];
+Block const& columnIndelBlock = blocks[ColumnIndelBlock];
+Block const& manualGenotypeBlock = blocks[ManualGenotypeBlock];
+Block const& verifiedBlock = blocks[VerifiedBlock];
+Block const& repeatBlock = blocks[RepeatBlock];
+Block const& sampleBlock = blocks[SampleBlock];
+Block const& coverageBlock = blocks[CoverageBlock];
 
 // Length of the well-formed UTF-8 character that starts at `text`, or 0.
 // Surrogates, overlong forms and the non-characters U+FFFE and U+FFFF are
@@ -130,7 +125,7 @@ public:
           indels(parameters.DoIndel()),
           repeats(parameters.DoRepeats() != RepeatsOff),
           flanking(parameters.GetFlanking()),
-          flankWidth(flanking + 2),
+          flankWidth(flanking + FlankGap),
           left(512L),
           right(512L) {}
 
@@ -142,17 +137,17 @@ public:
 private:
     // One entry of the command line: the flag's label padded to its column
     // in the text layout, an element in the XML layout.
-    void BeginEntry(char const* label, char const* element, char const* indent = "\n    ");
-    void EndEntry(char const* element) {
+    void BeginEntry(SettingName setting, char const* indent = "\n    ");
+    void EndEntry(SettingName setting) {
         if (!xml) return;
         out.Append("</");
-        out.Append(element);
+        out.Append(settings[setting].element);
         out.Append('>');
     }
-    void Entry(char const* label, char const* element, Str const& value) {
-        BeginEntry(label, element);
+    void Entry(SettingName setting, Str const& value) {
+        BeginEntry(setting);
         Text(value);
-        EndEntry(element);
+        EndEntry(setting);
     }
 
     // A value of a row: padded to the width in the text layout, a token in
@@ -181,14 +176,14 @@ private:
     }
     void Text(long number) { out.Append(number); }
     void Comment(Str const& comment) {
-        out.Append(xml ? "  " : "   ");
+        out.Append(CommentGap(xml));
         Text(comment);
     }
     // The consensus position of a column, and the reference position when
     // the reference is shown.
     void Position(long column) {
-        Value(consensus->GetSequencePosition(column), 10);
-        if (showReference) Value(reference->GetSequencePosition(column), 10);
+        Value(consensus->GetSequencePosition(column), PositionWidth);
+        if (showReference) Value(reference->GetSequencePosition(column), PositionWidth);
     }
     long Score(int score) const { return files.GetScore(score, false); }
 
@@ -279,8 +274,8 @@ void ReportWriter::SnpSites(Contig& contig) {
         BeginRow(polyBlock);
         Position(column);
         Value(left, flankWidth);
-        Value(a, 3);
-        Value(b, 3);
+        Value(a, AlleleWidth);
+        Value(b, AlleleWidth);
         Value(right, flankWidth);
         Text(Score(site->GetScore()));
         EndRow(polyBlock);
@@ -302,10 +297,10 @@ void ReportWriter::Genotypes(Contig& contig, Block const& block, bool manual) {
             read->GetGenotype(a, b);
             BeginRow(block);
             Position(column);
-            Value(read->GetSequencePosition(), 10);
+            Value(read->GetSequencePosition(), PositionWidth);
             Value(read->GetName(), nameWidth);
-            Value(a, 3);
-            Value(b, 3);
+            Value(a, AlleleWidth);
+            Value(b, AlleleWidth);
             Text(Score(read->GetScore()));
             EndRow(block);
         }
@@ -326,7 +321,7 @@ void ReportWriter::Indels(Contig& contig) {
             read->GetIndel(position, size, kind);
             BeginRow(indelBlock);
             Position(column);
-            Value(position, 10);
+            Value(position, PositionWidth);
             if (xml) {
                 Text(read->GetName());
                 out.Append(kind == HeterozygousIndel ? " +- " : " -- ");
@@ -382,7 +377,7 @@ void ReportWriter::ManualIndelCalls(Contig& contig) {
                 continue;
             BeginRow(columnIndelBlock);
             Position(column);
-            Value(read->GetSequencePosition(), 10);
+            Value(read->GetSequencePosition(), PositionWidth);
             Value(read->GetName(), nameWidth);
             Text(*tag);
             EndRow(columnIndelBlock);
@@ -397,7 +392,7 @@ void ReportWriter::ManualGenotypes(Contig& contig) {
     while (ManualGenotype* site = contig.GetManualGenotype()) {
         BeginRow(manualGenotypeBlock);
         Position(site->GetPosition());
-        Value(site->GetSeqPosition(), 10);
+        Value(site->GetSeqPosition(), PositionWidth);
         Value(site->GetName(), nameWidth);
         Text(site->GetTagName());
         if (site->HasComment()) Comment(site->GetComment());
@@ -429,7 +424,7 @@ void ReportWriter::Repeats(Contig& contig) {
         BeginRow(repeatBlock);
         Position(first);
         out.Append("  ");
-        Value(consensus->GetSequencePosition(end) - consensus->GetSequencePosition(first), 5);
+        Value(consensus->GetSequencePosition(end) - consensus->GetSequencePosition(first), RepeatLengthWidth);
         Text(unit);
         EndRow(repeatBlock);
     }
@@ -442,8 +437,8 @@ void ReportWriter::Samples(Contig& contig) {
     while (Sequence* read = contig.GetNext()) {
         BeginRow(sampleBlock);
         Value(read->GetName(), nameWidth);
-        Value(read->GetLeftLimit(), 10);
-        Value(read->GetRightLimit(), 10);
+        Value(read->GetLeftLimit(), PositionWidth);
+        Value(read->GetRightLimit(), PositionWidth);
         Text(static_cast<long>(read->GetAverageQuality()));
         EndRow(sampleBlock);
     }
@@ -458,8 +453,8 @@ void ReportWriter::Coverage(Contig& contig) {
     long* runs = coverage.Array();
     for (long i = 0; i + 2 < coverage.Length(); i += 3) {
         BeginRow(coverageBlock);
-        Value(runs[i], 10);
-        Value(runs[i + 2], 10);
+        Value(runs[i], PositionWidth);
+        Value(runs[i + 2], PositionWidth);
         Text(runs[i + 1]);
         EndRow(coverageBlock);
     }
@@ -475,7 +470,7 @@ void ReportWriter::WriteContig(Contig& contig) {
     contig.Begin();
     while (Sequence* read = contig.GetNext())
         if (read->GetName().Length() > nameWidth) nameWidth = read->GetName().Length();
-    nameWidth += 3;
+    nameWidth += NameGap;
 
     if (xml) {
         out.Append("\n\n  <contig>\n    <contig_name>");
@@ -537,76 +532,65 @@ void ReportWriter::Header() {
     out.Append(parameters.GetVersion());
     out.Append("          Build ");
     out.Append(parameters.GetBuild());
-    out.Append("\n---------------------------------------------------------\nQUORVALIX_THUMBPRINT  ");
-    out.Append(run.thumbprint);
-    out.Append("\nTIME                  ");
-    out.Append(run.time);
-    out.Append("\nCURRENT_DIRECTORY     ");
+    out.Append("\n---------------------------------------------------------\n");
+    out.Append("QUORVALIX_THUMBPRINT", HeaderKeyWidth, false);
+    out.AppendLine(run.thumbprint);
+    out.Append("TIME", HeaderKeyWidth, false);
+    out.AppendLine(run.time);
+    out.Append("CURRENT_DIRECTORY", HeaderKeyWidth, false);
     out.AppendLine(run.currentDirectory);
     if (run.rcFile.Length() > 0) {
-        out.Append("RC_FILE               ");
+        out.Append("RC_FILE", HeaderKeyWidth, false);
         out.AppendLine(run.rcFile);
     }
     out.Append("END_HEADER\n\nBEGIN_COMMAND_LINE");
 }
 
-void ReportWriter::BeginEntry(char const* label, char const* element, char const* indent) {
+void ReportWriter::BeginEntry(SettingName setting, char const* indent) {
     if (xml) {
         out.Append(indent);
         out.Append('<');
-        out.Append(element);
+        out.Append(settings[setting].element);
         out.Append('>');
     } else {
         out.Append("\n ");
-        out.Append(label, 10, false);
+        out.Append(settings[setting].flag, SettingWidth, false);
     }
 }
 
 // The settings in force, the same entries under the same conditions in
 // both layouts.
 void ReportWriter::CommandLine() {
-    Entry("-dir", "work_dir", run.workDirectory);
-    Entry("-ace", "ace_file", parameters.GetAceFile());
-    if (parameters.GetSnpFlag() == SnpOff) Entry("-snp", "snp_type", parameters.GetSnpType());
+    Entry(DirSetting, run.workDirectory);
+    Entry(AceSetting, parameters.GetAceFile());
+    if (parameters.GetSnpFlag() == SnpOff) Entry(SnpSetting, parameters.GetSnpType());
     if (run.rankLimit == 0) {
-        BeginEntry("-score", "score_limit");
+        BeginEntry(ScoreSetting);
         out.Append(static_cast<double>(parameters.GetScoreLimit()));  // each sink's own number text
-        EndEntry("score_limit");
+        EndEntry(ScoreSetting);
     } else {
-        BeginEntry("-rank", "rank_limit");
+        BeginEntry(RankSetting);
         out.Append(run.rankLimit);
-        EndEntry("rank_limit");
+        EndEntry(RankSetting);
     }
-    BeginEntry("-quality", "quality_limit");
+    BeginEntry(QualitySetting);
     out.Append(static_cast<long>(parameters.GetQualityLimit()));
-    EndEntry("quality_limit");
-    BeginEntry("-window", "quality_window");
+    EndEntry(QualitySetting);
+    BeginEntry(WindowSetting);
     out.Append(static_cast<long>(parameters.GetWindow()));
-    EndEntry("quality_window");
-    Entry("-tag", "tag_type", run.snpTag);
-    // The source identifier as given: "/" and the delimiter, or its first
-    // and last character counted from 1.
+    EndEntry(WindowSetting);
+    Entry(TagSetting, run.snpTag);
     char delimiterOrLength = 0;
     long start = 0;
     parameters.GetSourceID(delimiterOrLength, start);
-    if (delimiterOrLength != 0) {
-        Str source;
-        if (start < 0) {
-            source.Append('/');
-            source.Append(delimiterOrLength);
-        } else {
-            source.AppendToken(start + 1);
-            source.Append(start + delimiterOrLength);
-        }
-        Entry("-source", "source_id", source);
-    }
-    if (parameters.GetGroupID().Length() > 0) Entry("-group", "group_regex", parameters.GetGroupID());
-    if (refFlag == ShowReference) Entry("-ref", "ref_id", parameters.GetRefID());
-    if (refFlag == CompareReference) Entry("-refcomp", "refcomp", parameters.GetRefID());
+    if (delimiterOrLength != 0) Entry(SourceSetting, SourceText(delimiterOrLength, start));
+    if (parameters.GetGroupID().Length() > 0) Entry(GroupSetting, parameters.GetGroupID());
+    if (refFlag == ShowReference) Entry(RefSetting, parameters.GetRefID());
+    if (refFlag == CompareReference) Entry(RefCompSetting, parameters.GetRefID());
     if (parameters.DoNavFile()) {
-        BeginEntry("-nav", "nav_file", "\n      ");
+        BeginEntry(NavSetting, "\n      ");
         Text(parameters.GetNavFile());
-        EndEntry("nav_file");
+        EndEntry(NavSetting);
     }
     out.Append(xml ? "\n  </command_line>" : "\nEND_COMMAND_LINE");
 }

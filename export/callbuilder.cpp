@@ -1,13 +1,13 @@
 #include "callbuilder.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
 #include <map>
 #include <unordered_map>
 
 #include "basechannel.h"
 #include "contig.h"
+#include "reportlayout.h"
 #include "strtext.h"
 
 namespace {
@@ -94,16 +94,8 @@ SourceRule ParseSource(std::string const* value) {
     SourceRule rule;
     if (!value || value->empty()) return rule;
     rule.on = true;
-    if ((*value)[0] == '/') {
-        rule.start = -1;
-        rule.delimiterOrLength = value->size() >= 2 ? (*value)[1] : ' ';
-        return rule;
-    }
-    long first = 0, last = 0;
-    if (std::sscanf(value->c_str(), "%ld %ld", &first, &last) != 2 || first < 1 || last < first || last - first >= 127)
+    if (!ReportLayout::ParseSource(*value, rule.delimiterOrLength, rule.start))
         Fault("the report's source setting \"" + *value + "\" is not a range of characters");
-    rule.start = first - 1;
-    rule.delimiterOrLength = static_cast<char>(last - first + 1);
     return rule;
 }
 
