@@ -21,18 +21,8 @@ struct Block {
     char const* row;
 };
 enum BlockName {
-    PolyBlock,
-    GenotypeBlock,
-    ColumnGenotypeBlock,
-    IndelBlock,
-    PolyIndelBlock,
-    ColumnIndelBlock,
-    ManualGenotypeBlock,
-    VerifiedBlock,
-    RepeatBlock,
-    SampleBlock,
-    CoverageBlock,
-    BlockCount
+    PolyBlock, GenotypeBlock, ColumnGenotypeBlock, IndelBlock, PolyIndelBlock, ColumnIndelBlock, ManualGenotypeBlock,
+    VerifiedBlock, RepeatBlock, SampleBlock, CoverageBlock, BlockCount
 };
 extern Block const blocks[BlockCount];
 // The block of a text name or of an XML element; BlockCount for none.
@@ -46,20 +36,8 @@ struct Setting {
     char const* element;
 };
 enum SettingName {
-    DirSetting,
-    AceSetting,
-    SnpSetting,
-    ScoreSetting,
-    RankSetting,
-    QualitySetting,
-    WindowSetting,
-    TagSetting,
-    SourceSetting,
-    GroupSetting,
-    RefSetting,
-    RefCompSetting,
-    NavSetting,
-    SettingCount
+    DirSetting, AceSetting, SnpSetting, ScoreSetting, RankSetting, QualitySetting, WindowSetting, TagSetting,
+    SourceSetting, GroupSetting, RefSetting, RefCompSetting, NavSetting, SettingCount
 };
 extern Setting const settings[SettingCount];
 // The flag of a setting's XML element; null for none.

@@ -14,18 +14,6 @@ namespace {
 
 using namespace ReportLayout;
 
-Block const& polyBlock = blocks[PolyBlock];
-Block const& genotypeBlock = blocks[GenotypeBlock];
-Block const& columnGenotypeBlock = blocks[ColumnGenotypeBlock];
-Block const& indelBlock = blocks[IndelBlock];
-Block const& polyIndelBlock = blocks[PolyIndelBlock];
-Block const& columnIndelBlock = blocks[ColumnIndelBlock];
-Block const& manualGenotypeBlock = blocks[ManualGenotypeBlock];
-Block const& verifiedBlock = blocks[VerifiedBlock];
-Block const& repeatBlock = blocks[RepeatBlock];
-Block const& sampleBlock = blocks[SampleBlock];
-Block const& coverageBlock = blocks[CoverageBlock];
-
 // Length of the well-formed UTF-8 character that starts at `text`, or 0.
 // Surrogates, overlong forms and the non-characters U+FFFE and U+FFFF are
 // not characters an XML document may hold.
@@ -187,13 +175,13 @@ private:
     }
     long Score(int score) const { return files.GetScore(score, false); }
 
-    void BeginBlock(Block const& block);
-    void EndBlock(Block const& block);
-    void BeginRow(Block const& block);
-    void EndRow(Block const& block);
+    void BeginBlock(BlockName block);
+    void EndBlock(BlockName block);
+    void BeginRow(BlockName block);
+    void EndRow(BlockName block);
 
     void SnpSites(Contig& contig);
-    void Genotypes(Contig& contig, Block const& block, bool manual);
+    void Genotypes(Contig& contig, BlockName block, bool manual);
     void Indels(Contig& contig);
     void ManualIndelSites(Contig& contig);
     void ManualIndelCalls(Contig& contig);
@@ -223,68 +211,68 @@ private:
     long nameWidth = 0;
 };
 
-void ReportWriter::BeginBlock(Block const& block) {
+void ReportWriter::BeginBlock(BlockName block) {
     if (xml) {
         out.Append("\n    <");
-        out.Append(block.element);
+        out.Append(blocks[block].element);
         out.Append('>');
     } else {
         out.Append("\n\nBEGIN_");
-        out.Append(block.name);
+        out.Append(blocks[block].name);
         out.Append('\n');
     }
 }
 
-void ReportWriter::EndBlock(Block const& block) {
+void ReportWriter::EndBlock(BlockName block) {
     if (xml) {
         out.Append("\n    </");
-        out.Append(block.element);
+        out.Append(blocks[block].element);
         out.Append('>');
     } else {
         out.Append("END_");
-        out.Append(block.name);
+        out.Append(blocks[block].name);
     }
 }
 
-void ReportWriter::BeginRow(Block const& block) {
+void ReportWriter::BeginRow(BlockName block) {
     if (!xml) return;
     out.Append("\n      <");
-    out.Append(block.row);
+    out.Append(blocks[block].row);
     out.Append('>');
 }
 
-void ReportWriter::EndRow(Block const& block) {
+void ReportWriter::EndRow(BlockName block) {
     if (!xml) {
         out.Append('\n');
         return;
     }
     out.Append("</");
-    out.Append(block.row);
+    out.Append(blocks[block].row);
     out.Append('>');
 }
 
 void ReportWriter::SnpSites(Contig& contig) {
-    BeginBlock(polyBlock);
+    BeginBlock(PolyBlock);
     contig.StartSnpSites();
     while (SnpSite* site = contig.GetSnpSite()) {
         long column = site->GetPosition();
         char a = 0, b = 0;
         site->GetGenotype(a, b);
         flankSource->GetFlankingSequence(left, right, column, column, static_cast<int>(flanking));
-        BeginRow(polyBlock);
+        BeginRow(PolyBlock);
         Position(column);
         Value(left, flankWidth);
         Value(a, AlleleWidth);
         Value(b, AlleleWidth);
         Value(right, flankWidth);
         Text(Score(site->GetScore()));
-        EndRow(polyBlock);
+        EndRow(PolyBlock);
     }
-    EndBlock(polyBlock);
+    EndBlock(PolyBlock);
 }
 
 // Every read usable at each detected (or manual) SNP site, with its call.
-void ReportWriter::Genotypes(Contig& contig, Block const& block, bool manual) {
+void ReportWriter::Genotypes(Contig& contig, BlockName block, bool manual) {
     BeginBlock(block);
     contig.StartSnpSites();
     while (SnpSite* site = contig.GetSnpSite()) {
@@ -309,7 +297,7 @@ void ReportWriter::Genotypes(Contig& contig, Block const& block, bool manual) {
 }
 
 void ReportWriter::Indels(Contig& contig) {
-    BeginBlock(indelBlock);
+    BeginBlock(IndelBlock);
     contig.StartIndelSites();
     while (MarkedSite* site = contig.GetIndelSite()) {
         long column = site->GetPosition();
@@ -319,7 +307,7 @@ void ReportWriter::Indels(Contig& contig) {
             long position = 0, size = 0;
             char kind = 0;
             read->GetIndel(position, size, kind);
-            BeginRow(indelBlock);
+            BeginRow(IndelBlock);
             Position(column);
             Value(position, PositionWidth);
             if (xml) {
@@ -330,14 +318,14 @@ void ReportWriter::Indels(Contig& contig) {
                 out.Append(kind == HeterozygousIndel ? "+- " : "-- ");
             }
             Text(size);
-            EndRow(indelBlock);
+            EndRow(IndelBlock);
         }
     }
-    EndBlock(indelBlock);
+    EndBlock(IndelBlock);
 }
 
 void ReportWriter::ManualIndelSites(Contig& contig) {
-    BeginBlock(polyIndelBlock);
+    BeginBlock(PolyIndelBlock);
     Str bases;
     contig.StartManualIndels();
     while (ManualSite* site = contig.GetManualIndel()) {
@@ -345,7 +333,7 @@ void ReportWriter::ManualIndelSites(Contig& contig) {
         site->GetPositions(first, last);
         flankSource->GetFlankingSequence(left, right, first, last, static_cast<int>(flanking));
         flankSource->GetIndelSequence(bases, first, last);
-        BeginRow(polyIndelBlock);
+        BeginRow(PolyIndelBlock);
         Position(first);
         Value(left, flankWidth);
         Text(bases);
@@ -357,13 +345,13 @@ void ReportWriter::ManualIndelSites(Contig& contig) {
         else
             out.Append('\n');
     }
-    EndBlock(polyIndelBlock);
+    EndBlock(PolyIndelBlock);
 }
 
 // Each read at each manual indel: near an indel of its own it gets the
 // heterozygous-indel tag, usable there the indel's own tag type.
 void ReportWriter::ManualIndelCalls(Contig& contig) {
-    BeginBlock(columnIndelBlock);
+    BeginBlock(ColumnIndelBlock);
     contig.StartManualIndels();
     while (ManualSite* site = contig.GetManualIndel()) {
         long column = site->GetPosition();
@@ -375,90 +363,90 @@ void ReportWriter::ManualIndelCalls(Contig& contig) {
                 tag = &run.indelHetTag;
             else if (!read->IsValidSite(column))
                 continue;
-            BeginRow(columnIndelBlock);
+            BeginRow(ColumnIndelBlock);
             Position(column);
             Value(read->GetSequencePosition(), PositionWidth);
             Value(read->GetName(), nameWidth);
             Text(*tag);
-            EndRow(columnIndelBlock);
+            EndRow(ColumnIndelBlock);
         }
     }
-    EndBlock(columnIndelBlock);
+    EndBlock(ColumnIndelBlock);
 }
 
 void ReportWriter::ManualGenotypes(Contig& contig) {
-    BeginBlock(manualGenotypeBlock);
+    BeginBlock(ManualGenotypeBlock);
     contig.StartManualGenotypes();
     while (ManualGenotype* site = contig.GetManualGenotype()) {
-        BeginRow(manualGenotypeBlock);
+        BeginRow(ManualGenotypeBlock);
         Position(site->GetPosition());
         Value(site->GetSeqPosition(), PositionWidth);
         Value(site->GetName(), nameWidth);
         Text(site->GetTagName());
         if (site->HasComment()) Comment(site->GetComment());
-        EndRow(manualGenotypeBlock);
+        EndRow(ManualGenotypeBlock);
     }
-    EndBlock(manualGenotypeBlock);
+    EndBlock(ManualGenotypeBlock);
 }
 
 void ReportWriter::VerifiedSites(Contig& contig) {
-    BeginBlock(verifiedBlock);
+    BeginBlock(VerifiedBlock);
     contig.StartVerifiedSites();
     while (ManualSite* site = contig.GetVerifiedSite()) {
-        BeginRow(verifiedBlock);
+        BeginRow(VerifiedBlock);
         Position(site->GetPosition());
         Text(site->GetTagName());
         if (site->HasComment()) Comment(site->GetComment());
-        EndRow(verifiedBlock);
+        EndRow(VerifiedBlock);
     }
-    EndBlock(verifiedBlock);
+    EndBlock(VerifiedBlock);
 }
 
 // Run lengths count consensus positions, also when the reference is shown.
 void ReportWriter::Repeats(Contig& contig) {
-    BeginBlock(repeatBlock);
+    BeginBlock(RepeatBlock);
     contig.StartRepeatSites();
     while (RepeatSite* site = contig.GetRepeatSite()) {
         long first = 0, end = 0, unit = 0;
         site->GetRepeat(first, end, unit);
-        BeginRow(repeatBlock);
+        BeginRow(RepeatBlock);
         Position(first);
         out.Append("  ");
         Value(consensus->GetSequencePosition(end) - consensus->GetSequencePosition(first), RepeatLengthWidth);
         Text(unit);
-        EndRow(repeatBlock);
+        EndRow(RepeatBlock);
     }
-    EndBlock(repeatBlock);
+    EndBlock(RepeatBlock);
 }
 
 void ReportWriter::Samples(Contig& contig) {
-    BeginBlock(sampleBlock);
+    BeginBlock(SampleBlock);
     contig.Begin();
     while (Sequence* read = contig.GetNext()) {
-        BeginRow(sampleBlock);
+        BeginRow(SampleBlock);
         Value(read->GetName(), nameWidth);
         Value(read->GetLeftLimit(), PositionWidth);
         Value(read->GetRightLimit(), PositionWidth);
         Text(static_cast<long>(read->GetAverageQuality()));
-        EndRow(sampleBlock);
+        EndRow(SampleBlock);
     }
-    EndBlock(sampleBlock);
+    EndBlock(SampleBlock);
 }
 
 // Runs of equal depth: first position, last position, depth.
 void ReportWriter::Coverage(Contig& contig) {
-    BeginBlock(coverageBlock);
+    BeginBlock(CoverageBlock);
     Vector<long> coverage;
     contig.GetCoverage(coverage);
     long* runs = coverage.Array();
     for (long i = 0; i + 2 < coverage.Length(); i += 3) {
-        BeginRow(coverageBlock);
+        BeginRow(CoverageBlock);
         Value(runs[i], PositionWidth);
         Value(runs[i + 2], PositionWidth);
         Text(runs[i + 1]);
-        EndRow(coverageBlock);
+        EndRow(CoverageBlock);
     }
-    EndBlock(coverageBlock);
+    EndBlock(CoverageBlock);
 }
 
 void ReportWriter::WriteContig(Contig& contig) {
@@ -493,8 +481,8 @@ void ReportWriter::WriteContig(Contig& contig) {
         }
     }
     if (parameters.PrintPoly()) SnpSites(contig);
-    if (parameters.PrintGenotype()) Genotypes(contig, genotypeBlock, false);
-    if (parameters.PrintColumnGenotype()) Genotypes(contig, columnGenotypeBlock, true);
+    if (parameters.PrintGenotype()) Genotypes(contig, GenotypeBlock, false);
+    if (parameters.PrintColumnGenotype()) Genotypes(contig, ColumnGenotypeBlock, true);
     if (parameters.PrintIndel() && indels) Indels(contig);
     if (parameters.PrintPolyIndel()) ManualIndelSites(contig);
     if (parameters.PrintColumnIndel()) ManualIndelCalls(contig);
