@@ -8,11 +8,10 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
-#include <new>
-#include <stdexcept>
 
 #include "basechannel.h"
 #include "fatalerror.h"
+#include "outofmemory.h"
 #include "parameters.h"
 #include "pendingfile.h"
 #include "peaks.h"
@@ -27,22 +26,6 @@ namespace {
 
 char const Program[] = "trelvik";  // in the names of its hidden files
 char const SettingsName[] = ".trelvikrc";
-
-// Whether the exception being handled is a failed allocation: the standard
-// library's or that of the string and vector classes.
-bool OutOfMemory() {
-    try {
-        throw;
-    } catch (std::bad_alloc const&) {
-        return true;
-    } catch (std::length_error const&) {
-        return true;
-    } catch (char const* text) {
-        return text == Str::AllocationError || text == VectorAllocationError;
-    } catch (...) {
-        return false;
-    }
-}
 
 }  // namespace
 
@@ -245,7 +228,7 @@ void Files::ConvertTrace(Str const& entry, TraceReader& reader, PeakFinder& find
         finder.Compute(trace.channels, trace.samples, trace.letters, trace.peaks.Array());
         WritePair(name, phdPath, trace, reader.GetCaller(), finder);
     } catch (...) {
-        if (!OutOfMemory()) throw;
+        if (!IsOutOfMemory()) throw;
         failed = true;
         ReportTrace(std::cerr, "ERROR: not enough memory to convert trace file ", entry,
                     reading && reader.AddedGzip(), " - skipping.")

@@ -5,13 +5,12 @@
 #include <climits>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include "basechannel.h"
 #include "bigendian.h"
+#include "wholefile.h"
 
 namespace {
 
@@ -40,15 +39,6 @@ uint64_t const FirstRoom = uint64_t(1) << 20;
 // Room for more bytes than this is given back once its trace is loaded;
 // less serves the next trace too.
 uint64_t const KeptRoom = uint64_t(16) << 20;
-
-// A file descriptor, closed when it goes, also when a failed allocation
-// ends the reading.
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 // A raw deflate stream, ended when it goes.
 struct Inflater {
@@ -201,52 +191,16 @@ bool TraceReader::ReadTraceFile(Str const& path) {
 
 char const* TraceReader::GetReadError() const { return std::strerror(readError); }
 
-// Opens a regular file for reading: Loaded with its descriptor and size.
-// Only a regular file can be a trace: reading a pipe or a device could wait
-// forever (hence the open without waiting). A name that cannot be opened is
-// missing when nothing has it, refused when it is no regular file, and
-// otherwise a failure to read: so is a link that names nothing.
-TraceReader::Found TraceReader::Open(char const* path, int& fd, uint64_t& size) {
-    fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat status;
-    if (fd < 0) {
-        int error = errno;
-        if (::stat(path, &status) == 0) {
-            if (!S_ISREG(status.st_mode)) return Refused;
-        } else if (::lstat(path, &status) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-            return Missing;
-        }
-        readError = error;
-        return Failed;
-    }
-    if (::fstat(fd, &status) != 0) {
-        readError = errno;
-        return Failed;
-    }
-    if (!S_ISREG(status.st_mode)) return Refused;
-    size = static_cast<uint64_t>(status.st_size);
-    return Loaded;
-}
-
-// The whole file into `file`.
+// The whole file into `file`. Only a regular file can be a trace.
 TraceReader::Found TraceReader::ReadPlain(char const* path) {
-    uint64_t size = 0;
-    Descriptor in;
-    Found found = Open(path, in.fd, size);
-    if (found != Loaded) return found;
-    if (size > sizeLimit) return Refused;
-    Reserve(size);
-    while (fileSize < size) {
-        ssize_t n = ::read(in.fd, file.get() + fileSize, size - fileSize);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            readError = errno;
-            return Failed;
-        }
-        if (n == 0) break;  // shorter than it was: what there is
-        fileSize += static_cast<uint64_t>(n);
+    WholeFile in;
+    Found found = Found(in.Open(path, sizeLimit));
+    if (found == Loaded) {
+        Reserve(in.Size());
+        found = Found(in.Read(file.get(), fileSize));
     }
-    return Loaded;
+    if (found == Failed) readError = in.Error();
+    return found;
 }
 
 // Room for at least one more byte in `file`; false once it holds more than
@@ -294,13 +248,12 @@ bool TraceReader::Append(unsigned char const* bytes, uint64_t n) {
 // LZH) is refused, and so is all past the size limit, which holds for the
 // compressed file as for a plain one.
 TraceReader::Found TraceReader::Unpack(char const* path) {
-    uint64_t size = 0;
-    Descriptor fd;
-    Found found = Open(path, fd.fd, size);
+    WholeFile packedFile;
+    Found found = Found(packedFile.Open(path, sizeLimit));
+    if (found == Failed) readError = packedFile.Error();
     if (found != Loaded) return found;
-    if (size > sizeLimit) return Refused;
     if (packed.empty()) packed.resize(PackedBlock);
-    PackedInput in(fd.fd, packed);
+    PackedInput in(packedFile.Descriptor(), packed);
     Inflater inflater;
     z_stream& z = inflater.z;
     bool ok = inflater.ready;

@@ -13,6 +13,7 @@
 
 #include "str.h"
 #include "vector.h"
+#include "wholefile.h"
 
 struct z_stream_s;
 
@@ -70,9 +71,13 @@ private:
     // What reading a file into `file` found: its bytes, no file of the
     // name, a file that holds no trace (no regular file, too large, data
     // gzip does not unpack), or a failure to read it (readError).
-    enum Found { Loaded, Missing, Refused, Failed };
+    enum Found {
+        Loaded = WholeFile::Loaded,
+        Missing = WholeFile::Missing,
+        Refused = WholeFile::Refused,
+        Failed = WholeFile::Failed
+    };
     class PackedInput;
-    Found Open(char const* path, int& fd, uint64_t& size);
     Found ReadPlain(char const* path);
     Found Unpack(char const* path);
     bool UnpackMember(PackedInput& in, z_stream_s* z, int magic1);

@@ -97,33 +97,14 @@ Column::ReadKeys const& Column::KeysOf(long number) {
     if (keys.version == keyVersion) return keys;
     keys.own = -1;
     keys.others.clear();
-    Str name = reads[number]->GetName();
-    char const* text = name.String();
-    long length = name.Length();
-    if (sourceIDPos < 0) {
-        // A name contains an ID exactly where two successive delimiters
-        // enclose it; the first such text is the read's own ID.
-        long previous = -1;
-        for (long p = 0; p < length; ++p) {
-            if (text[p] != sourceIDChar) continue;
-            if (previous >= 0) {
-                long key = Intern(std::string(text + previous, p - previous + 1));
-                if (keys.own < 0)
-                    keys.own = key;
-                else
-                    keys.others.push_back(key);
-            }
-            previous = p;
-        }
-    } else if (sourceIDPos < length) {
-        long idLength = static_cast<unsigned char>(sourceIDChar);
-        long own = length - sourceIDPos < idLength ? length - sourceIDPos : idLength;
-        std::string id(text + sourceIDPos, own);
-        keys.own = Intern(id);
-        // The name also matches shorter IDs that it starts with.
-        for (long cut = 1; cut < own; ++cut) {
-            if (!shortLength[cut]) continue;
-            auto found = keyNumbers.find(id.substr(0, cut));
+    for (std::string const& id : reads[number]->GetSourceIDs(sourceIDChar, sourceIDPos)) {
+        if (keys.own < 0) {
+            keys.own = Intern(id);
+        } else if (sourceIDPos < 0) {
+            keys.others.push_back(Intern(id));
+        } else if (shortLength[id.size()]) {
+            // A shorter ID is one only where a name that ends early made it.
+            auto found = keyNumbers.find(id);
             if (found != keyNumbers.end()) keys.others.push_back(found->second);
         }
     }

@@ -7,29 +7,12 @@
 #include "fatalerror.h"
 #include "files.h"
 #include "parameters.h"
+#include "reportlayout.h"
 #include "vector.h"
 
 namespace {
 
-// The eleven blocks of a contig: the text name and the XML elements of the
-// block and of its rows.
-struct Block {
-    char const* name;
-    char const* element;
-    char const* row;
-};
-
-Block const polyBlock = {"POLY", "block-snp_site", "snp_site"};
-Block const genotypeBlock = {"GENOTYPE", "block-snp_genotype", "snp_genotype"};
-Block const columnGenotypeBlock = {"COLUMNGENOTYPE", "block-manual_snp", "snp_genotype"};
-Block const indelBlock = {"INDEL", "block-marked_indel", "marked_indel"};
-Block const polyIndelBlock = {"POLYINDEL", "block-indel_site", "indel_site"};
-Block const columnIndelBlock = {"COLUMNINDEL", "block-manual_indel", "indel_genotype"};
-Block const manualGenotypeBlock = {"MANUALGENOTYPE", "block-manual_genotype", "manual_genotype"};
-Block const verifiedBlock = {"VERIFIED", "block-verified_site", "verified_site"};
-Block const repeatBlock = {"MICROSATELLITE", "block-microsatellite", "microsatellite"};
-Block const sampleBlock = {"SAMPLE", "block-sample_quality", "sample_quality"};
-Block const coverageBlock = {"COVERAGE", "block-coverage", "coverage"};
+using namespace ReportLayout;
 
 // Length of the well-formed UTF-8 character that starts at `text`, or 0.
 // Surrogates, overlong forms and the non-characters U+FFFE and U+FFFF are
@@ -130,7 +113,7 @@ public:
           indels(parameters.DoIndel()),
           repeats(parameters.DoRepeats() != RepeatsOff),
           flanking(parameters.GetFlanking()),
-          flankWidth(flanking + 2),
+          flankWidth(flanking + FlankGap),
           left(512L),
           right(512L) {}
 
@@ -142,17 +125,17 @@ public:
 private:
     // One entry of the command line: the flag's label padded to its column
     // in the text layout, an element in the XML layout.
-    void BeginEntry(char const* label, char const* element, char const* indent = "\n    ");
-    void EndEntry(char const* element) {
+    void BeginEntry(SettingName setting, char const* indent = "\n    ");
+    void EndEntry(SettingName setting) {
         if (!xml) return;
         out.Append("</");
-        out.Append(element);
+        out.Append(settings[setting].element);
         out.Append('>');
     }
-    void Entry(char const* label, char const* element, Str const& value) {
-        BeginEntry(label, element);
+    void Entry(SettingName setting, Str const& value) {
+        BeginEntry(setting);
         Text(value);
-        EndEntry(element);
+        EndEntry(setting);
     }
 
     // A value of a row: padded to the width in the text layout, a token in
@@ -181,24 +164,24 @@ private:
     }
     void Text(long number) { out.Append(number); }
     void Comment(Str const& comment) {
-        out.Append(xml ? "  " : "   ");
+        out.Append(CommentGap(xml));
         Text(comment);
     }
     // The consensus position of a column, and the reference position when
     // the reference is shown.
     void Position(long column) {
-        Value(consensus->GetSequencePosition(column), 10);
-        if (showReference) Value(reference->GetSequencePosition(column), 10);
+        Value(consensus->GetSequencePosition(column), PositionWidth);
+        if (showReference) Value(reference->GetSequencePosition(column), PositionWidth);
     }
     long Score(int score) const { return files.GetScore(score, false); }
 
-    void BeginBlock(Block const& block);
-    void EndBlock(Block const& block);
-    void BeginRow(Block const& block);
-    void EndRow(Block const& block);
+    void BeginBlock(BlockName block);
+    void EndBlock(BlockName block);
+    void BeginRow(BlockName block);
+    void EndRow(BlockName block);
 
     void SnpSites(Contig& contig);
-    void Genotypes(Contig& contig, Block const& block, bool manual);
+    void Genotypes(Contig& contig, BlockName block, bool manual);
     void Indels(Contig& contig);
     void ManualIndelSites(Contig& contig);
     void ManualIndelCalls(Contig& contig);
@@ -228,68 +211,68 @@ private:
     long nameWidth = 0;
 };
 
-void ReportWriter::BeginBlock(Block const& block) {
+void ReportWriter::BeginBlock(BlockName block) {
     if (xml) {
         out.Append("\n    <");
-        out.Append(block.element);
+        out.Append(blocks[block].element);
         out.Append('>');
     } else {
         out.Append("\n\nBEGIN_");
-        out.Append(block.name);
+        out.Append(blocks[block].name);
         out.Append('\n');
     }
 }
 
-void ReportWriter::EndBlock(Block const& block) {
+void ReportWriter::EndBlock(BlockName block) {
     if (xml) {
         out.Append("\n    </");
-        out.Append(block.element);
+        out.Append(blocks[block].element);
         out.Append('>');
     } else {
         out.Append("END_");
-        out.Append(block.name);
+        out.Append(blocks[block].name);
     }
 }
 
-void ReportWriter::BeginRow(Block const& block) {
+void ReportWriter::BeginRow(BlockName block) {
     if (!xml) return;
     out.Append("\n      <");
-    out.Append(block.row);
+    out.Append(blocks[block].row);
     out.Append('>');
 }
 
-void ReportWriter::EndRow(Block const& block) {
+void ReportWriter::EndRow(BlockName block) {
     if (!xml) {
         out.Append('\n');
         return;
     }
     out.Append("</");
-    out.Append(block.row);
+    out.Append(blocks[block].row);
     out.Append('>');
 }
 
 void ReportWriter::SnpSites(Contig& contig) {
-    BeginBlock(polyBlock);
+    BeginBlock(PolyBlock);
     contig.StartSnpSites();
     while (SnpSite* site = contig.GetSnpSite()) {
         long column = site->GetPosition();
         char a = 0, b = 0;
         site->GetGenotype(a, b);
         flankSource->GetFlankingSequence(left, right, column, column, static_cast<int>(flanking));
-        BeginRow(polyBlock);
+        BeginRow(PolyBlock);
         Position(column);
         Value(left, flankWidth);
-        Value(a, 3);
-        Value(b, 3);
+        Value(a, AlleleWidth);
+        Value(b, AlleleWidth);
         Value(right, flankWidth);
         Text(Score(site->GetScore()));
-        EndRow(polyBlock);
+        EndRow(PolyBlock);
     }
-    EndBlock(polyBlock);
+    EndBlock(PolyBlock);
 }
 
 // Every read usable at each detected (or manual) SNP site, with its call.
-void ReportWriter::Genotypes(Contig& contig, Block const& block, bool manual) {
+void ReportWriter::Genotypes(Contig& contig, BlockName block, bool manual) {
     BeginBlock(block);
     contig.StartSnpSites();
     while (SnpSite* site = contig.GetSnpSite()) {
@@ -302,10 +285,10 @@ void ReportWriter::Genotypes(Contig& contig, Block const& block, bool manual) {
             read->GetGenotype(a, b);
             BeginRow(block);
             Position(column);
-            Value(read->GetSequencePosition(), 10);
+            Value(read->GetSequencePosition(), PositionWidth);
             Value(read->GetName(), nameWidth);
-            Value(a, 3);
-            Value(b, 3);
+            Value(a, AlleleWidth);
+            Value(b, AlleleWidth);
             Text(Score(read->GetScore()));
             EndRow(block);
         }
@@ -314,7 +297,7 @@ void ReportWriter::Genotypes(Contig& contig, Block const& block, bool manual) {
 }
 
 void ReportWriter::Indels(Contig& contig) {
-    BeginBlock(indelBlock);
+    BeginBlock(IndelBlock);
     contig.StartIndelSites();
     while (MarkedSite* site = contig.GetIndelSite()) {
         long column = site->GetPosition();
@@ -324,9 +307,9 @@ void ReportWriter::Indels(Contig& contig) {
             long position = 0, size = 0;
             char kind = 0;
             read->GetIndel(position, size, kind);
-            BeginRow(indelBlock);
+            BeginRow(IndelBlock);
             Position(column);
-            Value(position, 10);
+            Value(position, PositionWidth);
             if (xml) {
                 Text(read->GetName());
                 out.Append(kind == HeterozygousIndel ? " +- " : " -- ");
@@ -335,14 +318,14 @@ void ReportWriter::Indels(Contig& contig) {
                 out.Append(kind == HeterozygousIndel ? "+- " : "-- ");
             }
             Text(size);
-            EndRow(indelBlock);
+            EndRow(IndelBlock);
         }
     }
-    EndBlock(indelBlock);
+    EndBlock(IndelBlock);
 }
 
 void ReportWriter::ManualIndelSites(Contig& contig) {
-    BeginBlock(polyIndelBlock);
+    BeginBlock(PolyIndelBlock);
     Str bases;
     contig.StartManualIndels();
     while (ManualSite* site = contig.GetManualIndel()) {
@@ -350,7 +333,7 @@ void ReportWriter::ManualIndelSites(Contig& contig) {
         site->GetPositions(first, last);
         flankSource->GetFlankingSequence(left, right, first, last, static_cast<int>(flanking));
         flankSource->GetIndelSequence(bases, first, last);
-        BeginRow(polyIndelBlock);
+        BeginRow(PolyIndelBlock);
         Position(first);
         Value(left, flankWidth);
         Text(bases);
@@ -362,13 +345,13 @@ void ReportWriter::ManualIndelSites(Contig& contig) {
         else
             out.Append('\n');
     }
-    EndBlock(polyIndelBlock);
+    EndBlock(PolyIndelBlock);
 }
 
 // Each read at each manual indel: near an indel of its own it gets the
 // heterozygous-indel tag, usable there the indel's own tag type.
 void ReportWriter::ManualIndelCalls(Contig& contig) {
-    BeginBlock(columnIndelBlock);
+    BeginBlock(ColumnIndelBlock);
     contig.StartManualIndels();
     while (ManualSite* site = contig.GetManualIndel()) {
         long column = site->GetPosition();
@@ -380,90 +363,90 @@ void ReportWriter::ManualIndelCalls(Contig& contig) {
                 tag = &run.indelHetTag;
             else if (!read->IsValidSite(column))
                 continue;
-            BeginRow(columnIndelBlock);
+            BeginRow(ColumnIndelBlock);
             Position(column);
-            Value(read->GetSequencePosition(), 10);
+            Value(read->GetSequencePosition(), PositionWidth);
             Value(read->GetName(), nameWidth);
             Text(*tag);
-            EndRow(columnIndelBlock);
+            EndRow(ColumnIndelBlock);
         }
     }
-    EndBlock(columnIndelBlock);
+    EndBlock(ColumnIndelBlock);
 }
 
 void ReportWriter::ManualGenotypes(Contig& contig) {
-    BeginBlock(manualGenotypeBlock);
+    BeginBlock(ManualGenotypeBlock);
     contig.StartManualGenotypes();
     while (ManualGenotype* site = contig.GetManualGenotype()) {
-        BeginRow(manualGenotypeBlock);
+        BeginRow(ManualGenotypeBlock);
         Position(site->GetPosition());
-        Value(site->GetSeqPosition(), 10);
+        Value(site->GetSeqPosition(), PositionWidth);
         Value(site->GetName(), nameWidth);
         Text(site->GetTagName());
         if (site->HasComment()) Comment(site->GetComment());
-        EndRow(manualGenotypeBlock);
+        EndRow(ManualGenotypeBlock);
     }
-    EndBlock(manualGenotypeBlock);
+    EndBlock(ManualGenotypeBlock);
 }
 
 void ReportWriter::VerifiedSites(Contig& contig) {
-    BeginBlock(verifiedBlock);
+    BeginBlock(VerifiedBlock);
     contig.StartVerifiedSites();
     while (ManualSite* site = contig.GetVerifiedSite()) {
-        BeginRow(verifiedBlock);
+        BeginRow(VerifiedBlock);
         Position(site->GetPosition());
         Text(site->GetTagName());
         if (site->HasComment()) Comment(site->GetComment());
-        EndRow(verifiedBlock);
+        EndRow(VerifiedBlock);
     }
-    EndBlock(verifiedBlock);
+    EndBlock(VerifiedBlock);
 }
 
 // Run lengths count consensus positions, also when the reference is shown.
 void ReportWriter::Repeats(Contig& contig) {
-    BeginBlock(repeatBlock);
+    BeginBlock(RepeatBlock);
     contig.StartRepeatSites();
     while (RepeatSite* site = contig.GetRepeatSite()) {
         long first = 0, end = 0, unit = 0;
         site->GetRepeat(first, end, unit);
-        BeginRow(repeatBlock);
+        BeginRow(RepeatBlock);
         Position(first);
         out.Append("  ");
-        Value(consensus->GetSequencePosition(end) - consensus->GetSequencePosition(first), 5);
+        Value(consensus->GetSequencePosition(end) - consensus->GetSequencePosition(first), RepeatLengthWidth);
         Text(unit);
-        EndRow(repeatBlock);
+        EndRow(RepeatBlock);
     }
-    EndBlock(repeatBlock);
+    EndBlock(RepeatBlock);
 }
 
 void ReportWriter::Samples(Contig& contig) {
-    BeginBlock(sampleBlock);
+    BeginBlock(SampleBlock);
     contig.Begin();
     while (Sequence* read = contig.GetNext()) {
-        BeginRow(sampleBlock);
+        BeginRow(SampleBlock);
         Value(read->GetName(), nameWidth);
-        Value(read->GetLeftLimit(), 10);
-        Value(read->GetRightLimit(), 10);
+        Value(read->GetLeftLimit(), PositionWidth);
+        Value(read->GetRightLimit(), PositionWidth);
         Text(static_cast<long>(read->GetAverageQuality()));
-        EndRow(sampleBlock);
+        EndRow(SampleBlock);
     }
-    EndBlock(sampleBlock);
+    EndBlock(SampleBlock);
 }
 
 // Runs of equal depth: first position, last position, depth.
 void ReportWriter::Coverage(Contig& contig) {
-    BeginBlock(coverageBlock);
+    BeginBlock(CoverageBlock);
     Vector<long> coverage;
     contig.GetCoverage(coverage);
     long* runs = coverage.Array();
     for (long i = 0; i + 2 < coverage.Length(); i += 3) {
-        BeginRow(coverageBlock);
-        Value(runs[i], 10);
-        Value(runs[i + 2], 10);
+        BeginRow(CoverageBlock);
+        Value(runs[i], PositionWidth);
+        Value(runs[i + 2], PositionWidth);
         Text(runs[i + 1]);
-        EndRow(coverageBlock);
+        EndRow(CoverageBlock);
     }
-    EndBlock(coverageBlock);
+    EndBlock(CoverageBlock);
 }
 
 void ReportWriter::WriteContig(Contig& contig) {
@@ -475,7 +458,7 @@ void ReportWriter::WriteContig(Contig& contig) {
     contig.Begin();
     while (Sequence* read = contig.GetNext())
         if (read->GetName().Length() > nameWidth) nameWidth = read->GetName().Length();
-    nameWidth += 3;
+    nameWidth += NameGap;
 
     if (xml) {
         out.Append("\n\n  <contig>\n    <contig_name>");
@@ -498,8 +481,8 @@ void ReportWriter::WriteContig(Contig& contig) {
         }
     }
     if (parameters.PrintPoly()) SnpSites(contig);
-    if (parameters.PrintGenotype()) Genotypes(contig, genotypeBlock, false);
-    if (parameters.PrintColumnGenotype()) Genotypes(contig, columnGenotypeBlock, true);
+    if (parameters.PrintGenotype()) Genotypes(contig, GenotypeBlock, false);
+    if (parameters.PrintColumnGenotype()) Genotypes(contig, ColumnGenotypeBlock, true);
     if (parameters.PrintIndel() && indels) Indels(contig);
     if (parameters.PrintPolyIndel()) ManualIndelSites(contig);
     if (parameters.PrintColumnIndel()) ManualIndelCalls(contig);
@@ -537,76 +520,65 @@ void ReportWriter::Header() {
     out.Append(parameters.GetVersion());
     out.Append("          Build ");
     out.Append(parameters.GetBuild());
-    out.Append("\n---------------------------------------------------------\nQUORVALIX_THUMBPRINT  ");
-    out.Append(run.thumbprint);
-    out.Append("\nTIME                  ");
-    out.Append(run.time);
-    out.Append("\nCURRENT_DIRECTORY     ");
+    out.Append("\n---------------------------------------------------------\n");
+    out.Append("QUORVALIX_THUMBPRINT", HeaderKeyWidth, false);
+    out.AppendLine(run.thumbprint);
+    out.Append("TIME", HeaderKeyWidth, false);
+    out.AppendLine(run.time);
+    out.Append("CURRENT_DIRECTORY", HeaderKeyWidth, false);
     out.AppendLine(run.currentDirectory);
     if (run.rcFile.Length() > 0) {
-        out.Append("RC_FILE               ");
+        out.Append("RC_FILE", HeaderKeyWidth, false);
         out.AppendLine(run.rcFile);
     }
     out.Append("END_HEADER\n\nBEGIN_COMMAND_LINE");
 }
 
-void ReportWriter::BeginEntry(char const* label, char const* element, char const* indent) {
+void ReportWriter::BeginEntry(SettingName setting, char const* indent) {
     if (xml) {
         out.Append(indent);
         out.Append('<');
-        out.Append(element);
+        out.Append(settings[setting].element);
         out.Append('>');
     } else {
         out.Append("\n ");
-        out.Append(label, 10, false);
+        out.Append(settings[setting].flag, SettingWidth, false);
     }
 }
 
 // The settings in force, the same entries under the same conditions in
 // both layouts.
 void ReportWriter::CommandLine() {
-    Entry("-dir", "work_dir", run.workDirectory);
-    Entry("-ace", "ace_file", parameters.GetAceFile());
-    if (parameters.GetSnpFlag() == SnpOff) Entry("-snp", "snp_type", parameters.GetSnpType());
+    Entry(DirSetting, run.workDirectory);
+    Entry(AceSetting, parameters.GetAceFile());
+    if (parameters.GetSnpFlag() == SnpOff) Entry(SnpSetting, parameters.GetSnpType());
     if (run.rankLimit == 0) {
-        BeginEntry("-score", "score_limit");
+        BeginEntry(ScoreSetting);
         out.Append(static_cast<double>(parameters.GetScoreLimit()));  // each sink's own number text
-        EndEntry("score_limit");
+        EndEntry(ScoreSetting);
     } else {
-        BeginEntry("-rank", "rank_limit");
+        BeginEntry(RankSetting);
         out.Append(run.rankLimit);
-        EndEntry("rank_limit");
+        EndEntry(RankSetting);
     }
-    BeginEntry("-quality", "quality_limit");
+    BeginEntry(QualitySetting);
     out.Append(static_cast<long>(parameters.GetQualityLimit()));
-    EndEntry("quality_limit");
-    BeginEntry("-window", "quality_window");
+    EndEntry(QualitySetting);
+    BeginEntry(WindowSetting);
     out.Append(static_cast<long>(parameters.GetWindow()));
-    EndEntry("quality_window");
-    Entry("-tag", "tag_type", run.snpTag);
-    // The source identifier as given: "/" and the delimiter, or its first
-    // and last character counted from 1.
+    EndEntry(WindowSetting);
+    Entry(TagSetting, run.snpTag);
     char delimiterOrLength = 0;
     long start = 0;
     parameters.GetSourceID(delimiterOrLength, start);
-    if (delimiterOrLength != 0) {
-        Str source;
-        if (start < 0) {
-            source.Append('/');
-            source.Append(delimiterOrLength);
-        } else {
-            source.AppendToken(start + 1);
-            source.Append(start + delimiterOrLength);
-        }
-        Entry("-source", "source_id", source);
-    }
-    if (parameters.GetGroupID().Length() > 0) Entry("-group", "group_regex", parameters.GetGroupID());
-    if (refFlag == ShowReference) Entry("-ref", "ref_id", parameters.GetRefID());
-    if (refFlag == CompareReference) Entry("-refcomp", "refcomp", parameters.GetRefID());
+    if (delimiterOrLength != 0) Entry(SourceSetting, SourceText(delimiterOrLength, start));
+    if (parameters.GetGroupID().Length() > 0) Entry(GroupSetting, parameters.GetGroupID());
+    if (refFlag == ShowReference) Entry(RefSetting, parameters.GetRefID());
+    if (refFlag == CompareReference) Entry(RefCompSetting, parameters.GetRefID());
     if (parameters.DoNavFile()) {
-        BeginEntry("-nav", "nav_file", "\n      ");
+        BeginEntry(NavSetting, "\n      ");
         Text(parameters.GetNavFile());
-        EndEntry("nav_file");
+        EndEntry(NavSetting);
     }
     out.Append(xml ? "\n  </command_line>" : "\nEND_COMMAND_LINE");
 }

@@ -1,5 +1,6 @@
 #include "sequence.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 
@@ -351,9 +352,23 @@ Str Sequence::GetSourceID(char delimiterOrLength, long start) const {
     return id;
 }
 
-bool Sequence::IsSameSource(Str const& id, long start) const {
-    if (start < 0) return name.Contains(id);
-    return start < name.Length() && name.Compare(id, start);
+std::vector<std::string> Sequence::GetSourceIDs(char delimiterOrLength, long start) const {
+    std::vector<std::string> ids;
+    char const* text = name.String();
+    long length = name.Length();
+    if (start < 0) {
+        long previous = -1;
+        for (long p = 0; p < length; ++p) {
+            if (text[p] != delimiterOrLength) continue;
+            if (previous >= 0) ids.emplace_back(text + previous, p - previous + 1);
+            previous = p;
+        }
+    } else if (start < length) {
+        long idLength = static_cast<unsigned char>(delimiterOrLength);
+        ids.emplace_back(text + start, std::min(length - start, idLength));
+        for (size_t cut = 1; cut < ids[0].size(); ++cut) ids.push_back(ids[0].substr(0, cut));
+    }
+    return ids;
 }
 
 bool Sequence::IsSite(long column) {

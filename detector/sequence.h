@@ -10,6 +10,9 @@
 #ifndef DETECTOR_SEQUENCE_H
 #define DETECTOR_SEQUENCE_H
 
+#include <string>
+#include <vector>
+
 #include "basechannel.h"
 #include "str.h"
 
@@ -193,9 +196,13 @@ public:
     // its first occurrence through the next one; otherwise it is the
     // identifier's length, taken from `start`.
     Str GetSourceID(char delimiterOrLength, long start) const;
-    // With start < 0 the name contains the identifier, else it holds it
-    // from `start`.
-    bool IsSameSource(Str const& id, long start) const;
+    // Every identifier of the same settings that the name matches, and so
+    // every sample the read may join, its own identifier first (none when
+    // that is empty): in delimiter mode each text that two successive
+    // delimiters enclose, with positions its own identifier and each
+    // shorter one that it begins with (the identifier of a name that ends
+    // early).
+    std::vector<std::string> GetSourceIDs(char delimiterOrLength, long start) const;
 
     // Site tests for a column; both set the current site that the per-column
     // operations below work on.

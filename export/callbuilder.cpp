@@ -1,17 +1,16 @@
 #include "callbuilder.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
 #include <map>
 #include <unordered_map>
 
 #include "basechannel.h"
 #include "contig.h"
+#include "reportlayout.h"
+#include "strtext.h"
 
 namespace {
-
-std::string Text(Str const& text) { return std::string(text.String(), static_cast<size_t>(text.Length())); }
 
 std::string ReverseComplement(std::string const& bases) {
     std::string out(bases.rbegin(), bases.rend());
@@ -95,16 +94,8 @@ SourceRule ParseSource(std::string const* value) {
     SourceRule rule;
     if (!value || value->empty()) return rule;
     rule.on = true;
-    if ((*value)[0] == '/') {
-        rule.start = -1;
-        rule.delimiterOrLength = value->size() >= 2 ? (*value)[1] : ' ';
-        return rule;
-    }
-    long first = 0, last = 0;
-    if (std::sscanf(value->c_str(), "%ld %ld", &first, &last) != 2 || first < 1 || last < first || last - first >= 127)
+    if (!ReportLayout::ParseSource(*value, rule.delimiterOrLength, rule.start))
         Fault("the report's source setting \"" + *value + "\" is not a range of characters");
-    rule.start = first - 1;
-    rule.delimiterOrLength = static_cast<char>(last - first + 1);
     return rule;
 }
 
@@ -619,7 +610,7 @@ ContigCalls CallBuilder::BuildContig(ReportedContig const& reported, Contig& con
 
     // The reads and their samples, grouped as the run grouped them: a read
     // joins the first sample whose identifier it holds.
-    std::vector<std::pair<Str, int>> groups;
+    std::vector<std::pair<std::string, int>> groups;
     for (Sequence* read : builder.reads) {
         ReadInfo info;
         info.name = Text(read->GetName());
@@ -639,19 +630,19 @@ ContigCalls CallBuilder::BuildContig(ReportedContig const& reported, Contig& con
         SourceRule const& rule = grouping.rule;
         int sample = -1;
         if (rule.on) {
+            std::vector<std::string> ids = read->GetSourceIDs(rule.delimiterOrLength, rule.start);
             for (auto const& group : groups)
-                if (group.first.Length() > 0 && read->IsSameSource(group.first, rule.start)) {
+                if (std::find(ids.begin(), ids.end(), group.first) != ids.end()) {
                     sample = group.second;
                     break;
                 }
             if (sample < 0) {
-                Str id = read->GetSourceID(rule.delimiterOrLength, rule.start);
-                std::string name = Text(id);
+                std::string id = ids.empty() ? std::string() : ids[0];
                 // A delimited identifier names the sample without its
                 // delimiters.
-                if (rule.start < 0 && name.size() >= 2) name = name.substr(1, name.size() - 2);
-                sample = grouping.Sample(id.Length() > 0 && !name.empty() ? name : info.name);
-                groups.push_back({id, sample});
+                std::string name = rule.start < 0 && id.size() >= 2 ? id.substr(1, id.size() - 2) : id;
+                sample = grouping.Sample(!name.empty() ? name : info.name);
+                if (!id.empty()) groups.push_back({id, sample});
             }
         } else {
             sample = grouping.Sample(info.name);

@@ -1,9 +1,7 @@
 #include "exporter.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <iostream>
@@ -22,7 +20,9 @@
 #include "polyfile.h"
 #include "quorvalix.h"
 #include "reportreader.h"
+#include "strtext.h"
 #include "vcfwriter.h"
+#include "wholefile.h"
 
 char const* const Exporter::Version = "1.00";
 char const* const Exporter::Build = "2026.12.12";
@@ -31,9 +31,7 @@ char const* const Exporter::Program = "quorvalix-export";
 namespace {
 
 // A report is text of a few megabytes; more than this is no report.
-off_t const MaxReportSize = off_t(1) << 30;
-
-std::string Text(Str const& text) { return std::string(text.String(), static_cast<size_t>(text.Length())); }
+uint64_t const MaxReportSize = uint64_t(1) << 30;
 
 }  // namespace
 
@@ -145,33 +143,14 @@ std::string Exporter::ReportPath() const {
 }
 
 RunReport Exporter::ReadReport(std::string const& path) const {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT)
+    std::string text;
+    int error = 0;
+    WholeFile::Found found = WholeFile::Read(path.c_str(), MaxReportSize, text, error);
+    if (found == WholeFile::Missing)
         FatalError("ERROR: there is no report ", path,
                    " (quorvalix writes it with -output; name another one with -report)");
-    if (fd < 0) FatalError("ERROR: can not read the report ", path, ": ", std::strerror(errno));
-    struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > MaxReportSize) {
-        ::close(fd);
-        FatalError("ERROR: the report ", path, " is not a regular file of a report's size");
-    }
-    std::string text;
-    text.resize(static_cast<size_t>(status.st_size));
-    size_t done = 0;
-    for (;;) {
-        if (done == text.size()) text.resize(text.size() + 65536);
-        ssize_t n = ::read(fd, &text[done], text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int error = errno;
-            ::close(fd);
-            FatalError("ERROR: can not read the report ", path, ": ", std::strerror(error));
-        }
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    text.resize(done);
+    if (found == WholeFile::Refused) FatalError("ERROR: the report ", path, " is not a regular file of a report's size");
+    if (found == WholeFile::Failed) FatalError("ERROR: can not read the report ", path, ": ", std::strerror(error));
     if (!ReportReader::IsReport(text))
         FatalError("ERROR: ", path, " is no quorvalix report: it begins with neither BEGIN_MESSAGE nor an XML report");
     try {

@@ -8,6 +8,7 @@
 #include "chromatogram.h"
 #include "htmltext.h"
 #include "pendingfile.h"
+#include "percentencoding.h"
 #include "trace.h"
 #include "traceview.h"
 
@@ -65,20 +66,10 @@ void AppendAlleles(std::string& out, Site const& site) {
 // The last part of a path, as a relative link: every byte but letters,
 // digits and "-._~" percent-encoded.
 std::string LinkTo(std::string const& path) {
-    static char const hex[] = "0123456789ABCDEF";
-    std::string link;
-    for (std::size_t i = path.rfind('/') + 1; i < path.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(path[i]);
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            link += static_cast<char>(c);
-        } else {
-            link += '%';
-            link += hex[c >> 4];
-            link += hex[c & 15];
-        }
-    }
-    return link;
+    return PercentEncoded(std::string_view(path).substr(path.rfind('/') + 1), [](unsigned char c) {
+        return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+                 c == '_' || c == '~');
+    });
 }
 
 }  // namespace

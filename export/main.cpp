@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "exporter.h"
-#include "quorvalix.h"
+#include "unexpectederror.h"
 
 int main(int argc, char** argv) {
     Exporter exporter;
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
         std::cerr << "\n\nQUORVALIX-EXPORT is terminating.\n" << std::endl;
         return 1;
     } catch (...) {
-        std::cerr << "\n A string error has occurred.\n" << Quorvalix::ContactLine << "\n" << std::endl;
+        ReportUnexpectedError(std::cerr);
         return 1;
     }
 }

@@ -4,18 +4,18 @@
 #include <cstring>
 #include <utility>
 
+#include "reportlayout.h"
+
 namespace {
+
+using namespace ReportLayout;
 
 [[noreturn]] void Fault(long line, std::string message) { throw ReportFault{line, std::move(message)}; }
 
+// Rows are read by column in std::string: Parser's tokens lose their columns and take signs no report writes.
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::string Trim(std::string const& text) {
-    size_t begin = 0, end = text.size();
-    while (begin < end && IsBlank(text[begin])) ++begin;
-    while (end > begin && IsBlank(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
-}
+bool IsBlankText(std::string const& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 // The words of a text, split at blanks.
 std::vector<std::string> Words(std::string const& text) {
@@ -69,12 +69,12 @@ struct Layout {
         while (end < row.size() && row[end] >= '0' && row[end] <= '9') ++end;
         if (end == start)
             while (end < row.size() && !IsBlank(row[end])) ++end;
-        size_t width = std::max<size_t>(10, end - start);
+        size_t width = std::max<size_t>(PositionWidth, end - start);
         return std::min(row.size(), start + width);
     }
     // Blanks after a flank or an allele in a SNP row, and before a comment.
-    size_t Gap() const { return xml ? 1 : 2; }
-    size_t CommentGap() const { return xml ? 2 : 3; }
+    size_t Gap() const { return static_cast<size_t>(ReportLayout::Gap(xml)); }
+    size_t CommentGap() const { return std::strlen(ReportLayout::CommentGap(xml)); }
 };
 
 // Reads the positions a site row starts with: the consensus position, and
@@ -163,7 +163,7 @@ public:
         genotype.alleles[0] = Allele(words[2], line);
         genotype.alleles[1] = Allele(words[3], line);
         genotype.score = static_cast<int>(Number(words[4], line, "score"));
-        if (!Trim(rest).empty()) Fault(line, std::string("a row of the ") + block + " block has more fields than it should");
+        if (!IsBlankText(rest)) Fault(line, std::string("a row of the ") + block + " block has more fields than it should");
         rows.push_back(genotype);
     }
 
@@ -180,7 +180,7 @@ public:
         else if (words[2] != "--")
             Fault(line, "the indel kind \"" + words[2] + "\" is neither +- nor --");
         indel.length = Number(words[3], line, "indel length");
-        if (!Trim(rest).empty()) Fault(line, "a row of the INDEL block has more fields than it should");
+        if (!IsBlankText(rest)) Fault(line, "a row of the INDEL block has more fields than it should");
         contig.indels.push_back(indel);
     }
 
@@ -240,43 +240,29 @@ public:
         contig.samples.push_back(sample);
     }
 
-    // One row of a block, by the block's text name.
-    void Row(std::string const& block, std::string const& row, long line, ReportedContig& contig) {
-        if (block == "POLY") {
-            Snp(row, line, contig);
-        } else if (block == "GENOTYPE") {
-            Genotype(row, line, contig, contig.genotypes, "GENOTYPE");
-        } else if (block == "COLUMNGENOTYPE") {
-            Genotype(row, line, contig, contig.columnGenotypes, "COLUMNGENOTYPE");
-        } else if (block == "INDEL") {
-            Indel(row, line, contig);
-        } else if (block == "POLYINDEL") {
-            ManualIndel(row, line, contig);
-        } else if (block == "COLUMNINDEL") {
-            IndelTag(row, line, contig);
-        } else if (block == "MANUALGENOTYPE") {
-            ManualGenotype(row, line, contig);
-        } else if (block == "VERIFIED") {
-            Verified(row, line, contig);
-        } else if (block == "SAMPLE") {
-            Sample(row, line, contig);
+    // One row of a block.
+    void Row(BlockName block, std::string const& row, long line, ReportedContig& contig) {
+        switch (block) {
+        case PolyBlock: Snp(row, line, contig); break;
+        case GenotypeBlock: Genotype(row, line, contig, contig.genotypes, blocks[block].name); break;
+        case ColumnGenotypeBlock: Genotype(row, line, contig, contig.columnGenotypes, blocks[block].name); break;
+        case IndelBlock: Indel(row, line, contig); break;
+        case PolyIndelBlock: ManualIndel(row, line, contig); break;
+        case ColumnIndelBlock: IndelTag(row, line, contig); break;
+        case ManualGenotypeBlock: ManualGenotype(row, line, contig); break;
+        case VerifiedBlock: Verified(row, line, contig); break;
+        case SampleBlock: Sample(row, line, contig); break;
+        default: break;  // MICROSATELLITE and COVERAGE rows are not exported.
         }
-        // MICROSATELLITE and COVERAGE rows are not exported.
     }
 
-    // Marks a block as present; false for a name no report has.
-    static bool Start(std::string const& block, ReportedContig& contig) {
-        static char const* const known[] = {"POLY",           "GENOTYPE", "COLUMNGENOTYPE", "INDEL",
-                                            "POLYINDEL",      "COLUMNINDEL", "MANUALGENOTYPE", "VERIFIED",
-                                            "MICROSATELLITE", "SAMPLE",   "COVERAGE"};
-        bool found = false;
-        for (char const* name : known) found = found || block == name;
-        if (block == "POLY") contig.hasPoly = true;
-        if (block == "GENOTYPE") contig.hasGenotype = true;
-        if (block == "COLUMNGENOTYPE") contig.hasColumnGenotype = true;
-        if (block == "INDEL") contig.hasIndel = true;
-        if (block == "SAMPLE") contig.hasSample = true;
-        return found;
+    // Marks a block as present.
+    static void Start(BlockName block, ReportedContig& contig) {
+        if (block == PolyBlock) contig.hasPoly = true;
+        if (block == GenotypeBlock) contig.hasGenotype = true;
+        if (block == ColumnGenotypeBlock) contig.hasColumnGenotype = true;
+        if (block == IndelBlock) contig.hasIndel = true;
+        if (block == SampleBlock) contig.hasSample = true;
     }
 
 private:
@@ -322,7 +308,7 @@ private:
     // The next line that is not empty.
     bool NextText() {
         while (Next())
-            if (!Trim(current).empty()) return true;
+            if (!IsBlankText(current)) return true;
         return false;
     }
     void Expect(char const* key) {
@@ -349,13 +335,13 @@ private:
                 report.version = words[2];
                 report.build = words[4];
             } else if (key == "QUORVALIX_THUMBPRINT") {
-                report.thumbprint = Value(current, key.size(), 22);
+                report.thumbprint = Value(current, key.size(), HeaderKeyWidth);
             } else if (key == "TIME") {
-                report.time = Value(current, key.size(), 22);
+                report.time = Value(current, key.size(), HeaderKeyWidth);
             } else if (key == "CURRENT_DIRECTORY") {
-                report.currentDirectory = Value(current, key.size(), 22);
+                report.currentDirectory = Value(current, key.size(), HeaderKeyWidth);
             } else if (key == "RC_FILE") {
-                report.rcFile = Value(current, key.size(), 22);
+                report.rcFile = Value(current, key.size(), HeaderKeyWidth);
             } else {
                 Fault(lineNumber, "the header line \"" + current + "\" is none a report has");
             }
@@ -367,18 +353,18 @@ private:
         for (;;) {
             if (!Next()) Fault(lineNumber, "the report ends in its command line");
             if (current == "END_COMMAND_LINE") break;
-            if (Trim(current).empty()) continue;
+            if (IsBlankText(current)) continue;
             if (current.size() < 2 || current[0] != ' ' || current[1] != '-')
                 Fault(lineNumber, "the command-line entry \"" + current + "\" does not begin with a flag");
             size_t end = 1;
             while (end < current.size() && !IsBlank(current[end])) ++end;
-            report.settings.push_back({current.substr(1, end - 1), Value(current, end, 11)});
+            report.settings.push_back({current.substr(1, end - 1), Value(current, end, 1 + SettingWidth)});
         }
     }
 
     ReportedContig ReadContig() {
         ReportedContig contig;
-        if (!Next() || Trim(current).empty()) Fault(lineNumber, "a contig has no name");
+        if (!Next() || IsBlankText(current)) Fault(lineNumber, "a contig has no name");
         contig.name = current;
         RowReader rows(Layout{false});
         for (;;) {
@@ -391,13 +377,15 @@ private:
             }
             if (current.compare(0, 6, "BEGIN_") != 0)
                 Fault(lineNumber, "\"" + current + "\" stands where a block or END_CONTIG belongs");
-            std::string block = current.substr(6);
-            if (!RowReader::Start(block, contig)) Fault(lineNumber, "the block " + block + " is none a report has");
-            std::string end = "END_" + block;
+            std::string name = current.substr(6);
+            BlockName block = BlockNamed(name);
+            if (block == BlockCount) Fault(lineNumber, "the block " + name + " is none a report has");
+            RowReader::Start(block, contig);
+            std::string end = "END_" + name;
             for (;;) {
-                if (!Next()) Fault(lineNumber, "the report ends inside the block " + block);
+                if (!Next()) Fault(lineNumber, "the report ends inside the block " + name);
                 if (current == end) break;
-                if (Trim(current).empty()) continue;
+                if (IsBlankText(current)) continue;
                 rows.Row(block, current, lineNumber, contig);
             }
         }
@@ -573,34 +561,6 @@ private:
     long line = 1;
 };
 
-// The command-line elements of the XML layout, by the flag the text layout
-// gives them.
-struct XmlSetting {
-    char const* element;
-    char const* flag;
-};
-XmlSetting const xmlSettings[] = {
-    {"work_dir", "-dir"},        {"ace_file", "-ace"},           {"snp_type", "-snp"},
-    {"score_limit", "-score"},   {"rank_limit", "-rank"},        {"quality_limit", "-quality"},
-    {"quality_window", "-window"}, {"tag_type", "-tag"},         {"source_id", "-source"},
-    {"group_regex", "-group"},   {"ref_id", "-ref"},             {"refcomp", "-refcomp"},
-    {"nav_file", "-nav"},
-};
-
-// The text block names by their XML block elements.
-struct XmlBlock {
-    char const* element;
-    char const* block;
-};
-XmlBlock const xmlBlocks[] = {
-    {"block-snp_site", "POLY"},           {"block-snp_genotype", "GENOTYPE"},
-    {"block-manual_snp", "COLUMNGENOTYPE"}, {"block-marked_indel", "INDEL"},
-    {"block-indel_site", "POLYINDEL"},    {"block-manual_indel", "COLUMNINDEL"},
-    {"block-manual_genotype", "MANUALGENOTYPE"}, {"block-verified_site", "VERIFIED"},
-    {"block-microsatellite", "MICROSATELLITE"}, {"block-sample_quality", "SAMPLE"},
-    {"block-coverage", "COVERAGE"},
-};
-
 class XmlReport {
 public:
     explicit XmlReport(std::string const& text) : text(text) {}
@@ -621,9 +581,7 @@ public:
                 }
             } else if (child.name == "command_line") {
                 for (Element const& item : child.children) {
-                    char const* flag = nullptr;
-                    for (XmlSetting const& setting : xmlSettings)
-                        if (item.name == setting.element) flag = setting.flag;
+                    char const* flag = FlagOfElement(item.name);
                     if (!flag) Fault(item.line, "the setting <" + item.name + "> is none a report has");
                     report.settings.push_back({flag, item.text});
                 }
@@ -667,10 +625,8 @@ private:
                 contig.reference = child.text;
                 contig.hasReference = child.text != "None";
             } else {
-                char const* block = nullptr;
-                for (XmlBlock const& known : xmlBlocks)
-                    if (child.name == known.element) block = known.block;
-                if (!block) Fault(child.line, "the element <" + child.name + "> is none a report has");
+                BlockName block = BlockOfElement(child.name);
+                if (block == BlockCount) Fault(child.line, "the element <" + child.name + "> is none a report has");
                 RowReader::Start(block, contig);
                 for (Element const& row : child.children) {
                     // A manual indel's row ends on a line of its own.

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "percentencoding.h"
+
 namespace {
 
 // What the records use, so that the header defines exactly that.
@@ -16,16 +18,7 @@ bool Differs(Site const& site) { return site.position != site.consensusPosition;
 // report may hold line feeds in a value) percent-encoded, so that it stays
 // one line.
 void Line(std::string& out, std::string const& text) {
-    static char const hex[] = "0123456789ABCDEF";
-    for (unsigned char c : text) {
-        if (c < ' ' || c == 0x7F) {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
+    out += PercentEncoded(text, [](unsigned char c) { return c < ' ' || c == 0x7F; });
     out += '\n';
 }
 
@@ -49,19 +42,10 @@ VcfWriter::VcfWriter(CallSet const& calls, std::string date, std::string source,
 }
 
 std::string VcfWriter::Encode(std::string const& value) {
-    static char const hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : value) {
-        if (c <= ' ' || c == 0x7F || c == '%' || c == ',' || c == ';' || c == '=' || c == ':' || c == '"' ||
-            c == '<' || c == '>') {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
+    return PercentEncoded(value, [](unsigned char c) {
+        return c <= ' ' || c == 0x7F || c == '%' || c == ',' || c == ';' || c == '=' || c == ':' || c == '"' ||
+               c == '<' || c == '>';
+    });
 }
 
 bool VcfWriter::Passes(Site const& site) const {

@@ -11,6 +11,7 @@
 #include "model_test.h"
 #include "phdfile.h"
 #include "quorvalix.h"
+#include "strtext.h"
 
 namespace {
 
@@ -19,8 +20,6 @@ char const* const projectFolders[] = {"edit_dir", "phd_dir", "poly_dir"};
 // The command lines of the run components: every tag setting, with and
 // without a rank limit, indels and repeats.
 char const* const commandLines[] = {"-indel -ms", "-tag p -rank -indel", "-tag r -rank 5 -ms -source 1 2"};
-
-std::string Text(Str const& s) { return std::string(s.String(), static_cast<std::size_t>(s.Length())); }
 
 // One run component, set up once by the program's own start (no settings
 // file), with tag types that make sites of every kind. None of them is a

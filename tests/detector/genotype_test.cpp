@@ -227,16 +227,20 @@ TEST_F(GenotypeTest, GroupingMatchesTheFirstSourceInTheOrderMade) {
     }
 }
 
-// The Sources a plain list-order search makes with the reads' own ID
-// rules, against which the column's indexed grouping is checked: each read
-// goes to the first Source whose first read's ID the read matches.
+// The Sources a plain list-order search makes, against which the column's
+// indexed grouping is checked: each read goes to the first Source whose
+// first read's ID its name contains (delimiter mode) or holds from the
+// start position.
 static std::vector<std::vector<int>> ExpectedGroups(std::vector<Sequence*> const& reads, char idChar, long idPos) {
+    auto matches = [idPos](Str const& name, Str const& id) {
+        return idPos < 0 ? name.Contains(id) : idPos < name.Length() && name.Compare(id, idPos);
+    };
     std::vector<std::vector<int>> groups;
     std::vector<Str> ids;
     for (int r = 0; r < static_cast<int>(reads.size()); ++r) {
         bool placed = false;
         for (size_t g = 0; g < groups.size() && !placed; ++g)
-            if (ids[g].Length() > 0 && reads[r]->IsSameSource(ids[g], idPos)) {
+            if (ids[g].Length() > 0 && matches(reads[r]->GetName(), ids[g])) {
                 groups[g].push_back(r);
                 placed = true;
             }

@@ -13,8 +13,7 @@
 #include "alignment.h"
 #include "model_test.h"
 #include "sequence.h"
-
-static std::string Text(Str const& x) { return x.String(); }
+#include "strtext.h"
 
 static std::unique_ptr<Sequence> NewRead(std::string const& bases, long offset = 0, bool complement = false) {
     std::unique_ptr<Sequence> read(new Sequence);

@@ -12,8 +12,7 @@
 #include "markedsite.h"
 #include "model_test.h"
 #include "sequence.h"
-
-static std::string Text(Str const& x) { return x.String(); }
+#include "strtext.h"
 
 static Sequence* NewRead(char const* name, char const* bases, long offset = 0, bool complement = false) {
     Sequence* read = new Sequence;
@@ -515,14 +514,20 @@ TEST(ModelSequenceTest, SourceIdentifiers) {
     EXPECT_EQ(Text(read->GetSourceID('_', -1)), "_exon3_");
     EXPECT_EQ(Text(read->GetSourceID(5, 0)), "pat12");
     EXPECT_EQ(Text(read->GetSourceID('#', -1)), "");
-    EXPECT_TRUE(read->IsSameSource("exon3", -1));
-    EXPECT_TRUE(read->IsSameSource("pat", 0));
-    EXPECT_FALSE(read->IsSameSource("exon", 0));
+    // Every identifier the name matches, its own first.
+    using IDs = std::vector<std::string>;
+    EXPECT_EQ(read->GetSourceIDs('_', -1), (IDs{"_exon3_"}));
+    EXPECT_EQ(read->GetSourceIDs('1', -1), IDs{});
+    EXPECT_EQ(read->GetSourceIDs(3, 0), (IDs{"pat", "p", "pa"}));
+    EXPECT_EQ(read->GetSourceIDs(5, 10), (IDs{"3_F", "3", "3_"}));  // cut short by the end of the name
+    Sequence* delimited = NewRead("_a_b__c_", "A");
+    EXPECT_EQ(delimited->GetSourceIDs('_', -1), (IDs{"_a_", "_b_", "__", "_c_"}));
+    delete delimited;
     // A start at or beyond the end of the name matches no sample.
     EXPECT_EQ(Text(read->GetSourceID(3, 13)), "");
     EXPECT_EQ(Text(read->GetSourceID(3, 40)), "");
-    EXPECT_FALSE(read->IsSameSource("F", 13));
-    EXPECT_FALSE(read->IsSameSource("pat", 40));
+    EXPECT_EQ(read->GetSourceIDs(3, 13), IDs{});
+    EXPECT_EQ(read->GetSourceIDs(3, 40), IDs{});
     delete read;
 }
 

@@ -18,8 +18,7 @@
 #include "model_test.h"
 #include "parameters.h"
 #include "project_test.h"
-
-static std::string Text(Str const& x) { return x.String(); }
+#include "strtext.h"
 
 static std::string const projectDir = std::string(QUORVALIX_SOURCE_DIR) + "/tests/data/detector/project/";
 static std::string const sharedDir = std::string(QUORVALIX_SHARED_DATA) + "/";

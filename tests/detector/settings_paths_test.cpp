@@ -19,9 +19,8 @@
 #include "filetree.h"
 #include "parameters.h"
 #include "quorvalix.h"
+#include "strtext.h"
 #include "tempdir.h"
-
-static std::string Text(Str const& x) { return std::string(x.String()); }
 
 // Opens the component's state to the tests.
 class SettingsFiles : public Files {

@@ -7,8 +7,7 @@
 
 #include "parameters.h"
 #include "quorvalix.h"
-
-static std::string Text(Str const& x) { return std::string(x.String()); }
+#include "strtext.h"
 
 struct SettingsFlagResult {
     bool failed;
