@@ -11,9 +11,10 @@
 // base gains the shifted allele 3 and costs the unshifted one 1, so the
 // unshifted one stays ahead for about (length + 3) / 4 bases that differ
 // (an indel of one base is always in place), and a base that agrees by
-// chance (one in four) adds one more. On planted indels of 1 to 12 bases
-// (bench/export/indel_position_bench) the chance agreements made at most 7
-// more bases; 10 more have a chance of about one in 100,000.
+// chance (one in four) adds one more. Each further base is about three
+// times rarer than the one before: on 38,400 reads of planted indels of 1
+// to 12 bases (bench/export/indel_position_bench) the chance agreements
+// made at most 9 more bases; 10 are allowed.
 long IndelInterval::MostLate(long length) {
     if (length <= 1) return 0;
     long differing = (length + 6) / 4;  // bases that differ before the gap pays
