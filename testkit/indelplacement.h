@@ -28,9 +28,9 @@ struct PlacedRead {
     bool Covered() const;
     // How many bases past the planted indel (in the read's direction, past
     // its last equivalent place there) the detector's column lies; the
-    // column is the indel's first base for a read that runs as the
-    // sequence counts, its last one (or the base after an insertion) for a
-    // complemented read.
+    // column is the indel's first base for a forward read; for a
+    // complemented read it is the deletion's last base, or the base before
+    // an insertion (counting as the sequence does).
     long Late() const;
 };
 
