@@ -7,6 +7,7 @@
 
 #include "basechannel.h"
 #include "contig.h"
+#include "indelinterval.h"
 #include "reportlayout.h"
 #include "strtext.h"
 
@@ -451,6 +452,11 @@ private:
         long anchor = coordinates.Anchor(column, column);
         if (!Place(site, anchor, row)) return;
         site.alleles = {std::string(1, coordinates.Base(anchor)), "<INDEL>"};
+        IndelInterval interval(out.sequence, site.position, site.indelLength);
+        for (auto const& entry : listed) interval.AddRead(entry.first->GetComplement() == coordinates.IsComplementBase());
+        site.imprecise = true;
+        site.cipos[0] = interval.Low();
+        site.cipos[1] = interval.High();
         for (auto const& entry : listed) {
             Call call = MakeCall(*entry.first, entry.second->readPosition, "+- " + Number(entry.second->length));
             call.alleles[0] = 0;

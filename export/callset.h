@@ -63,6 +63,11 @@ struct Site {
     std::vector<std::string> alleles;
     int score = -1;       // the site's score, or its rank when the run gave ranks; -1 when none
     long indelLength = 0;  // of an indel site
+    // An indel seen only in mixed traces stands where the detector put it,
+    // which may be some bases off: it lies (or an equivalent place of it
+    // does) within position + cipos[0] .. position + cipos[1].
+    bool imprecise = false;
+    long cipos[2] = {0, 0};
     std::string tagType;   // manual indel or verified site: the tag's type
     std::string comment;   // and its comment
     // Grouped by sample in CallSet::samples order; within a sample, the

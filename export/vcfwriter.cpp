@@ -10,6 +10,7 @@ namespace {
 struct Used {
     bool indel = false, manual = false, notDetected = false, verified = false, tag = false, comment = false;
     bool consensusPosition = false, indelLength = false, lowScore = false, discordant = false, symbolic = false;
+    bool imprecise = false;
 };
 
 bool Differs(Site const& site) { return site.position != site.consensusPosition; }
@@ -74,6 +75,7 @@ void VcfWriter::Header(std::string& out) const {
             used.consensusPosition = used.consensusPosition || Differs(site);
             used.symbolic = used.symbolic || (site.alleles.size() > 1 && site.alleles[1] == "<INDEL>");
             used.lowScore = used.lowScore || !Passes(site);
+            used.imprecise = used.imprecise || site.imprecise;
             for (size_t i = 0; i < site.calls.size();) {
                 size_t j = i;
                 int sample = contig.reads[static_cast<size_t>(site.calls[i].read)].sample;
@@ -138,6 +140,11 @@ void VcfWriter::Header(std::string& out) const {
     if (used.indelLength)
         Line(out, "##INFO=<ID=INDELLEN,Number=1,Type=Integer,Description=\"Length of an indel whose bases the traces "
                   "do not give\">");
+    if (used.imprecise) {
+        Line(out, "##INFO=<ID=IMPRECISE,Number=0,Type=Flag,Description=\"Imprecise structural variation\">");
+        Line(out, "##INFO=<ID=CIPOS,Number=2,Type=Integer,Description=\"Confidence interval around POS for imprecise "
+                  "variants\">");
+    }
     Line(out, "##INFO=<ID=NS,Number=1,Type=Integer,Description=\"Number of samples with a genotype\">");
     Line(out, "##INFO=<ID=DP,Number=1,Type=Integer,Description=\"Number of reads genotyped\">");
     Line(out, "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">");
@@ -181,6 +188,10 @@ void VcfWriter::Record(std::string& out, ContigCalls const& contig, Site const& 
     if (!site.comment.empty()) add("COMMENT=" + Encode(site.comment));
     if (Differs(site)) add("CONSPOS=" + std::to_string(site.consensusPosition));
     if (site.alleles.size() > 1 && site.alleles[1] == "<INDEL>") add("INDELLEN=" + std::to_string(site.indelLength));
+    if (site.imprecise) {
+        add("IMPRECISE");
+        add("CIPOS=" + std::to_string(site.cipos[0]) + "," + std::to_string(site.cipos[1]));
+    }
     add("NS=" + std::to_string(genotyped));
     add("DP=" + std::to_string(reads));
 

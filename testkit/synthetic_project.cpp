@@ -75,6 +75,41 @@ long const Spacing = PeakSpacing;
 long const insertionLength = 3;
 long const deletionLength = 2;
 
+// Plants `indel` at reference index `at` (a column, as it lies before the
+// insertion of three bases): a deletion of the bases there, or an insertion
+// of new ones before it; in a repeat, the repeat is written over the
+// reference around it, one unit before `at`.
+void PlantHetIndel(HetIndel const& indel, uint64_t seed, long at, std::string& reference, PlantedAmplicon& planted) {
+    Random random(seed);
+    long d = indel.length < 1 ? 1 : indel.length;
+    planted.hetInsertion = indel.insertion;
+    if (!indel.inRepeat) {
+        planted.hetBases = reference.substr(static_cast<size_t>(at), static_cast<size_t>(d));
+        if (indel.insertion)
+            for (char& x : planted.hetBases) x = letters[random.Uniform(0, 3)];
+        return;
+    }
+    long unit = d;
+    for (long p = d; p >= 2; --p)
+        if (d % p == 0) unit = p;
+    std::string pattern;
+    while (static_cast<long>(pattern.size()) < unit) {
+        char x = letters[random.Uniform(0, 3)];
+        if (pattern.size() == 1 && x == pattern[0]) continue;  // no run of one base as a longer unit
+        pattern += x;
+    }
+    long length = unit * ((d + 6 + unit - 1) / unit);
+    long start = at - unit;
+    for (long k = 0; k < length; ++k) reference[static_cast<size_t>(start + k)] = pattern[static_cast<size_t>(k % unit)];
+    // The bases on either side end the run.
+    reference[static_cast<size_t>(start - 1)] = OtherThan(random, pattern.back());
+    reference[static_cast<size_t>(start + length)] = OtherThan(random, pattern[0]);
+    planted.hetRepeatStart = start;
+    planted.hetRepeatEnd = start + length;
+    planted.hetBases.clear();
+    for (long k = 0; k < d; ++k) planted.hetBases += pattern[static_cast<size_t>(k % unit)];
+}
+
 }  // namespace
 
 // One read as the files hold it, in alignment orientation.
@@ -118,6 +153,11 @@ SyntheticProject::SyntheticProject(ProjectLayout const& given) : layout(given) {
         for (long k = 0; k < 20; ++k) reference[repeat + k] = "CA"[k % 2];
         reference[repeat - 1] = 'G';  // the run starts where planted
         reference[repeat + 20] = 'T';
+        if (layout.hetIndels.empty())
+            planted.hetBases = reference.substr(static_cast<size_t>(deletion), deletionLength);
+        else
+            PlantHetIndel(layout.hetIndels[static_cast<size_t>(a) % layout.hetIndels.size()], Seed(layout.seed, a, 13),
+                          deletion, reference, planted);
         auto column = [insertion](long b) { return b <= insertion ? b : b + insertionLength; };
         planted.hetSnp = column(het);
         planted.hetReference = reference[het];
@@ -174,13 +214,21 @@ void SyntheticProject::MakeRead(PlantedAmplicon const& planted, long a, long sam
         if (column == planted.mixedSnp && (mixed == 1 || (mixed == 2 && haplotype == 2))) x = planted.mixedVariant;
         return x;
     };
+    // The second haplotype with the heterozygous indel, at its own index i.
+    // The indel lies before the insertion: its column is its truth index.
+    long indelLength = static_cast<long>(planted.hetBases.size());
+    auto withIndel = [&](long i) -> char {
+        if (i < deletion) return allele(i, 2);
+        if (!planted.hetInsertion) return allele(i + indelLength, 2);
+        if (i < deletion + indelLength) return planted.hetBases[static_cast<size_t>(i - deletion)];
+        return allele(i - indelLength, 2);
+    };
     // The second haplotype's letter under the first one's at a truth index:
-    // past the deletion (in trace direction) the deleted allele is shifted.
+    // past the indel (in trace direction) the indel's allele is shifted.
+    long shift = planted.hetInsertion ? indelLength : -indelLength;
     auto second = [&](long b) -> char {
         if (!carriesDeletion) return allele(b, 2);
-        // The deletion lies before the insertion: its column is its truth index.
-        if (!read.complement) return b >= deletion ? allele(b + deletionLength, 2) : allele(b, 2);
-        return b < deletion + deletionLength ? allele(b - deletionLength, 2) : allele(b, 2);
+        return withIndel(read.complement ? b + shift : b);
     };
     long columns = static_cast<long>(planted.consensus.size());
     read.start = random.Uniform(0, 4);
@@ -190,6 +238,19 @@ void SyntheticProject::MakeRead(PlantedAmplicon const& planted, long a, long sam
     read.quality.clear();
     read.amplitudes.clear();
     read.ratio.clear();
+    // Where the trace turns mixed (truth indices): from the indel on in
+    // trace direction, or, for an indel put in the layout, from the first
+    // base the shifted haplotype changes.
+    long mixedFirst = deletion, mixedLast = deletion + deletionLength - 1;
+    if (carriesDeletion && !layout.hetIndels.empty()) {
+        mixedFirst = n;
+        mixedLast = -1;
+        for (long b = 0; b < n; ++b)
+            if (second(b) != allele(b, 2)) {
+                mixedFirst = std::min(mixedFirst, b);
+                mixedLast = b;
+            }
+    }
     double scale = random.Real(0.8, 1.2);
     for (long c = read.start; c < end; ++c) {
         bool padColumn = c > insertion && c <= insertion + insertionLength;
@@ -205,7 +266,7 @@ void SyntheticProject::MakeRead(PlantedAmplicon const& planted, long a, long sam
             long b = c <= insertion ? c : c - insertionLength;
             call = allele(b, 1);
             other = second(b);
-            inMixed = carriesDeletion && (read.complement ? b < deletion + deletionLength : b >= deletion);
+            inMixed = carriesDeletion && (read.complement ? b <= mixedLast : b >= mixedFirst);
         }
         read.text += call;
         long amplitudes[4];
@@ -372,4 +433,35 @@ bool SyntheticProject::Write(std::string const& dir) const {
         }
     }
     return Close(ace, acePath);
+}
+
+std::vector<HetIndel> HetIndelCycle() {
+    std::vector<HetIndel> cycle;
+    for (long k = 0; k < 48; ++k) {
+        HetIndel indel;
+        indel.length = 1 + k % 12;
+        indel.insertion = k / 12 % 2 == 1;
+        indel.inRepeat = k / 24 == 1;
+        cycle.push_back(indel);
+    }
+    return cycle;
+}
+
+std::vector<long> HetIndelPositions(PlantedAmplicon const& planted) {
+    std::string reference;
+    for (char x : planted.consensus)
+        if (x != '*') reference += x;
+    // The het indel lies before the padded insertion: its column is its index.
+    size_t at = static_cast<size_t>(planted.deletion), d = planted.hetBases.size();
+    std::string haplotype = planted.hetInsertion ? reference.substr(0, at) + planted.hetBases + reference.substr(at)
+                                                 : reference.substr(0, at) + reference.substr(at + d);
+    std::vector<long> positions;
+    for (size_t x = 0; x + d <= reference.size(); ++x) {
+        // The same bases before x, and after it those the indel leaves.
+        bool same = reference.compare(0, x, haplotype, 0, x) == 0 &&
+                    (planted.hetInsertion ? reference.compare(x, std::string::npos, haplotype, x + d, std::string::npos)
+                                          : reference.compare(x + d, std::string::npos, haplotype, x, std::string::npos)) == 0;
+        if (same) positions.push_back(static_cast<long>(x));
+    }
+    return positions;
 }

@@ -16,6 +16,10 @@
 // first SNP, one homozygous and one heterozygous at the second, one carrier
 // of each indel), so with eight samples or more every amplicon shows each.
 //
+// The layout can put another heterozygous indel in the deletion's place
+// (the same samples carry it): an insertion or a deletion of any length,
+// inside a tandem repeat or not.
+//
 // Reads are named "sNNNN_aMM_fK" (forward) and "sNNNN_aMM_rK" (complemented):
 // the first five characters name the sample (`-source 1 5`).
 #ifndef BENCH_ANALYSIS_SYNTHETIC_PROJECT_H
@@ -27,6 +31,17 @@
 class Assembly;
 class Parameters;
 
+// A heterozygous indel to plant in the 2-base deletion's place.
+struct HetIndel {
+    long length = 2;
+    bool insertion = false;  // else a deletion
+    // Inside a tandem repeat whose unit is the smallest divisor of the
+    // length above 1 (a run of one base for a length of 1): an insertion
+    // then adds copies of the unit, a deletion takes them away. The repeat
+    // holds at least 6 bases more than the indel.
+    bool inRepeat = false;
+};
+
 struct ProjectLayout {
     long samples = 96;
     long amplicons = 20;
@@ -37,6 +52,9 @@ struct ProjectLayout {
     // Also a chromatogram per read, chromat_dir/<read>.scf, which the PHD
     // file and the ACE file name.
     bool traces = false;
+    // When not empty, amplicon a carries hetIndels[a % size] instead of the
+    // 2-base deletion.
+    std::vector<HetIndel> hetIndels;
 };
 
 // The planted sites of one amplicon, in alignment columns of its contig,
@@ -49,12 +67,18 @@ struct PlantedAmplicon {
     long mixedSnp;
     char mixedReference, mixedVariant;
     long repeatStart, repeatEnd;  // the (CA)10 run: first column, one past the last
-    long deletion;                // column of the first deleted base
+    long deletion;                // column of the first deleted base (of the base an insertion precedes)
+    // The heterozygous indel there: deleted or inserted bases, and the
+    // tandem repeat it lies in (columns: first, one past the last; equal
+    // when none).
+    bool hetInsertion = false;
+    std::string hetBases;
+    long hetRepeatStart = 0, hetRepeatEnd = 0;
     long insertion;               // column of the base before the three pads
     // Per sample: 0 reference, 1 homozygous variant, 2 heterozygous.
     std::vector<char> hetSnpGenotype;
     std::vector<char> mixedSnpGenotype;
-    std::vector<bool> deletionCarrier;   // heterozygous for the deletion
+    std::vector<bool> deletionCarrier;   // heterozygous for the deletion (or the indel in its place)
     std::vector<bool> insertionCarrier;  // homozygous for the insertion
 };
 
@@ -89,6 +113,17 @@ private:
     std::vector<PlantedAmplicon> amplicons;
     std::vector<std::string> references;  // unpadded true sequence of each amplicon
 };
+
+// The 48 heterozygous indels of make_project --het-indels, in turn: index k
+// has 1 + k % 12 bases, a deletion when k / 12 is even, an insertion when
+// odd, in a tandem repeat when k / 24 is odd.
+std::vector<HetIndel> HetIndelCycle();
+
+// The positions at which the amplicon's heterozygous indel may stand in a
+// VCF file: every POS (1-based, the base before the indel, in the amplicon's
+// sequence without pads) at which an indel of its kind and length gives the
+// same haplotype. Ascending.
+std::vector<long> HetIndelPositions(PlantedAmplicon const& planted);
 
 // Reads a project directory (DIR/edit_dir/project.ace, DIR/phd_dir,
 // DIR/poly_dir) into the model as a detector run would, with consensus tags

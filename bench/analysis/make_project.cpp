@@ -1,12 +1,16 @@
 // make_project DIR [--samples N] [--amplicons M] [--length L] [--reads R]
-//                  [--seed S] [--tags T] [--traces]
+//                  [--seed S] [--tags T] [--traces] [--het-indels]
 //
 // Writes a synthetic project (DIR/edit_dir/project.ace, DIR/phd_dir,
 // DIR/poly_dir) of M amplicons of L bases, each sequenced in N samples with
 // R reads per sample (forward and complemented in turn), with the planted
 // sites described in synthetic_project.h, and prints where they are. L is
 // at least 500. With --traces each read also gets a chromatogram,
-// DIR/chromat_dir/<read>.scf, that its PHD and POLY files describe.
+// DIR/chromat_dir/<read>.scf, that its PHD and POLY files describe. With
+// --het-indels the heterozygous deletion of 2 bases makes way for one of 48
+// indels in turn: amplicon a has one of 1 + a % 12 bases, a deletion when
+// a / 12 is even, an insertion when odd, in a tandem repeat when a / 24 is
+// odd.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +20,8 @@
 
 static int Usage(char const* program) {
     std::fprintf(stderr,
-                 "usage: %s DIR [--samples N] [--amplicons M] [--length L] [--reads R] [--seed S] [--tags T] [--traces]\n",
+                 "usage: %s DIR [--samples N] [--amplicons M] [--length L] [--reads R] [--seed S] [--tags T] [--traces]\n"
+                 "       [--het-indels]\n",
                  program);
     return 2;
 }
@@ -27,6 +32,11 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; i += 2) {
         if (std::strcmp(argv[i], "--traces") == 0) {
             layout.traces = true;
+            --i;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--het-indels") == 0) {
+            layout.hetIndels = HetIndelCycle();
             --i;
             continue;
         }
@@ -57,6 +67,15 @@ int main(int argc, char** argv) {
         std::printf("  %s: het SNP %ld %c/%c, SNP %ld %c/%c, repeat %ld-%ld, het deletion %ld, insertion after %ld\n",
                     a.contig.c_str(), a.hetSnp, a.hetReference, a.hetVariant, a.mixedSnp, a.mixedReference,
                     a.mixedVariant, a.repeatStart, a.repeatEnd, a.deletion, a.insertion);
+    if (!layout.hetIndels.empty()) {
+        std::printf("heterozygous indels in place of the deletion:\n");
+        for (PlantedAmplicon const& a : project.Amplicons()) {
+            std::printf("  %s: %s of %zu (%s) at %ld", a.contig.c_str(), a.hetInsertion ? "insertion" : "deletion",
+                        a.hetBases.size(), a.hetBases.c_str(), a.deletion);
+            if (a.hetRepeatEnd > a.hetRepeatStart) std::printf(" in repeat %ld-%ld", a.hetRepeatStart, a.hetRepeatEnd);
+            std::printf("\n");
+        }
+    }
     std::printf("group the reads by sample with -source 1 5\n");
     return 0;
 }
