@@ -504,3 +504,27 @@ TEST(ExportTest, TheExamplesPageDrawsEveryCallAndNamesATraceThatIsGone) {
     page = project.Read("edit_dir/page.html");
     EXPECT_EQ(Count(page, "<svg"), 33 + 1);
 }
+
+// Two chromatograms swapped, each under the other's name (s01f's trace is
+// the shorter, so s01f's place holds a longer one, which only its bases
+// tell apart): neither is drawn, both are named, the VCF file and the rest
+// of the page are written, and the run ends with status 1.
+TEST(ExportTest, SwappedChromatogramsAreNamedAndNotDrawn) {
+    Project project;
+    ASSERT_EQ(Quorvalix(flags, project.Root()).status, 0);
+    std::string forward = project.Read("chromat_dir/s01f.gz");
+    project.Write("chromat_dir/s01f.gz", project.Read("chromat_dir/s02r.gz"));
+    project.Write("chromat_dir/s02r.gz", forward);
+    RunResult run = Export({}, project.Root());
+    EXPECT_EQ(run.status, 1);
+    std::string err = Masked(run.err, project.Root());
+    for (char const* problem : {"ERROR: read s01f: trace file PROJECT/chromat_dir/s01f.gz is not this read's: only 107 "
+                                "of 367 bases of quality 20 or more in the PHD file agree with the trace's base calls\n",
+                                "ERROR: read s02r: trace file PROJECT/chromat_dir/s02r.gz holds 4740 samples, but the "
+                                "PHD file puts a peak at sample 4740\n"})
+        EXPECT_NE(err.find(problem), std::string::npos) << err;
+    std::string page = project.Read("edit_dir/quorvalix.html");
+    EXPECT_EQ(Count(page, "<svg"), 36 - 6 + 1);
+    EXPECT_EQ(Count(page, "<td class=miss>no trace: trace file "), 6);
+    EXPECT_TRUE(project.Read("edit_dir/quorvalix.vcf").compare(0, 20, "##fileformat=VCFv4.2") == 0);
+}

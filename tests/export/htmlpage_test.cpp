@@ -165,6 +165,29 @@ TEST(HtmlPage, ATraceThatCannotBeDrawnIsNamedInItsRowAndOnStandardError) {
     }
 }
 
+// Two reads' traces swapped under the same names: neither is drawn, each is
+// named in its rows and on standard error, though the one in r1's place is
+// longer than r1's own, so that every peak of r1 lies within it.
+TEST(HtmlPage, ATraceThatIsNotTheReadsIsNamedNotDrawn) {
+    PageProject project;
+    std::string const& r1 = project.calls.contigs[0].reads[0].bases;
+    std::string const& r5 = project.calls.contigs[1].reads[0].bases;
+    WriteFile(project.ChromatDir() + "/r4.scf", ScfFile(PeakTrace(project.calls.contigs[0].reads[3].bases, 12), '3', 2));
+    WriteFile(project.ChromatDir() + "/r1.scf", ScfFile(PeakTrace(r5 + "ACGTACGTAC", 12), '3', 2));
+    WriteFile(project.ChromatDir() + "/r5.scf", ScfFile(PeakTrace(r1, 12), '3', 2));
+    Written written = WritePage(project.calls, project.dir / "page.html");
+    EXPECT_FALSE(written.ok);
+    std::string const why = " is not this read's: only 13 of 30 bases of quality 20 or more in the PHD file agree "
+                            "with the trace's base calls";
+    std::string r1Problem = "trace file " + project.ChromatDir() + "/r1.scf" + why;
+    std::string r5Problem = "trace file " + project.ChromatDir() + "/r5.scf" + why;
+    EXPECT_EQ("ERROR: read r1: " + r1Problem + "\nERROR: read r5: " + r5Problem + "\n", written.errors);
+    std::map<int, std::string> sections = Sections(written.page);
+    for (int s : {1, 2}) EXPECT_NE(std::string::npos, Row(sections[s], "r1").find("<td class=miss>no trace: " + r1Problem));
+    EXPECT_NE(std::string::npos, Row(sections[4], "r5").find("<td class=miss>no trace: " + r5Problem));
+    EXPECT_EQ(4, SvgPicture::Count(written.page));
+}
+
 TEST(HtmlPage, WhatFilesGiveIsEscaped) {
     PageProject project;
     project.calls.workDirectory = "/p<q>";
