@@ -612,7 +612,9 @@ ContigCalls CallBuilder::BuildContig(ReportedContig const& reported, Contig& con
     out.name = reported.name;
     ContigBuilder builder(reported, contig, out);
     TextSequence& reference = *contig.GetReferenceSequence();
-    out.sequence = Coordinates(reference.IsValid() ? reference : *contig.GetConsensusSequence()).Whole();
+    Coordinates coordinates(reference.IsValid() ? reference : *contig.GetConsensusSequence());
+    out.sequence = coordinates.Whole();
+    out.reverse = coordinates.IsComplementBase();
 
     // The reads and their samples, grouped as the run grouped them: a read
     // joins the first sample whose identifier it holds.

@@ -81,6 +81,9 @@ struct ContigCalls {
     // pads, or the reference read's bases in its own orientation.
     std::string sequence;
     std::string referenceName;  // the reference read, when positions are its own
+    // The reference read is complemented in the contig: its positions, its
+    // alleles and `sequence` read the contig's reverse complement.
+    bool reverse = false;
     std::vector<ReadInfo> reads;  // in the contig's order (by name)
     std::vector<Site> sites;      // by position
 };

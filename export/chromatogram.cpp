@@ -3,6 +3,7 @@
 #include "callset.h"
 #include "phdfile.h"
 #include "trace.h"
+#include "tracematch.h"
 
 bool Chromatogram::Load(TraceReader& reader, std::string const& directory, ReadInfo const& read) {
     for (auto& channel : owned) channel.reset();
@@ -52,6 +53,16 @@ bool Chromatogram::Load(TraceReader& reader, std::string const& directory, ReadI
                       " samples, but the PHD file puts a peak at sample " + std::to_string(peak);
             return false;
         }
+    }
+    Str letters;
+    Vector<long> qualities, positions;
+    reader.GetSequence(letters, qualities, positions);
+    std::string calls(letters.String(), static_cast<std::size_t>(letters.Length()));
+    std::vector<long> callPeaks(positions.Array(), positions.Array() + letters.Length());
+    std::string mismatch = TraceMatch::Check(channels, samples, calls, callPeaks, read);
+    if (!mismatch.empty()) {
+        problem = "trace file " + path + " is not this read's: " + mismatch;
+        return false;
     }
     return true;
 }

@@ -20,8 +20,9 @@ public:
     // Loads the trace of `read` from `directory` with `reader`. False when
     // there is none to draw: no name, a name that is no plain file name (a
     // PHD file never leads out of the directory), no such file, a file that
-    // cannot be read or holds no trace, or a trace too short for the
-    // peak positions of the PHD file.
+    // cannot be read or holds no trace, a trace too short for the peak
+    // positions of the PHD file, or one whose bases are not the PHD file's
+    // (TraceMatch).
     bool Load(TraceReader& reader, std::string const& directory, ReadInfo const& read);
 
     unsigned short const* const* Channels() const { return channels; }  // A, C, G, T

@@ -56,11 +56,33 @@ void AppendNumberOrNone(std::string& out, long value) {
         HtmlText::AppendNumber(out, value);
 }
 
-void AppendAlleles(std::string& out, Site const& site) {
-    for (std::size_t k = 0; k < site.alleles.size(); ++k) {
-        if (k > 0) out += '/';
-        HtmlText::Append(out, site.alleles[k]);
+// Names and alleles longer than these are shortened, so that no text
+// pushes the pictures beside it off a window of 1,400 pixels.
+std::size_t const NameLimit = 32;
+std::size_t const AlleleLimit = 12;
+
+void AppendName(std::string& out, std::string const& name) {
+    HtmlText::AppendTitled(out, HtmlText::Shortened(name, NameLimit), name);
+}
+
+// Alleles joined by '/' ("C/T", "A/AGG"), each shortened on its own.
+void AppendAlleleText(std::string& out, std::string const& text) {
+    std::string shown;
+    for (std::size_t begin = 0, end = 0; end != std::string::npos; begin = end + 1) {
+        end = text.find('/', begin);
+        if (begin > 0) shown += '/';
+        shown += HtmlText::Shortened(text.substr(begin, end == std::string::npos ? end : end - begin), AlleleLimit);
     }
+    HtmlText::AppendTitled(out, shown, text);
+}
+
+void AppendAlleles(std::string& out, Site const& site) {
+    std::string text;
+    for (std::size_t k = 0; k < site.alleles.size(); ++k) {
+        if (k > 0) text += '/';
+        text += site.alleles[k];
+    }
+    AppendAlleleText(out, text);
 }
 
 // The last part of a path, as a relative link: every byte but letters,
@@ -103,9 +125,11 @@ void HtmlPage::Report(ReadInfo const& read, std::string const& problem) {
 
 std::string HtmlPage::Genotype(Site const& site, Call const& call) const {
     long count = static_cast<long>(site.alleles.size());
-    if (call.alleles[0] >= 0 && call.alleles[0] < count && call.alleles[1] >= 0 && call.alleles[1] < count)
-        return site.alleles[static_cast<std::size_t>(call.alleles[0])] + "/" +
-               site.alleles[static_cast<std::size_t>(call.alleles[1])];
+    // In the order of the site's alleles, the reference's first, as the VCF
+    // file writes them.
+    auto [a, b] = std::minmax(call.alleles[0], call.alleles[1]);
+    if (a >= 0 && b < count)
+        return site.alleles[static_cast<std::size_t>(a)] + "/" + site.alleles[static_cast<std::size_t>(b)];
     return call.reportText;
 }
 
@@ -162,7 +186,8 @@ void HtmlPage::AppendSummary(std::string& out) const {
     count(static_cast<long>(calls.samples.size()), " sample, ", " samples, ");
     count(sites, " site", " sites");
     out += "</table>\n";
-    out += "<p>Each trace is drawn as the contig reads it (complemented reads reverse-complemented), ";
+    out += "<p>Each trace is drawn as its site's heading reads, in the contig's orientation or in a reference "
+           "read's (reads the other way round reverse-complemented), ";
     HtmlText::AppendNumber(out, flank);
     out += " bases to either side of the site, whose column is marked; each scaled to its own highest peak. "
            "Heterozygous reads are tinted and marked <b>het</b>.</p>";
@@ -200,7 +225,7 @@ void HtmlPage::AppendSiteTable(std::string& out, std::size_t first, std::size_t 
         for (std::size_t i = 0; i < contig.sites.size(); ++i) {
             Site const& site = contig.sites[i];
             out += "<tr><td>";
-            HtmlText::Append(out, contig.name);
+            AppendName(out, contig.name);
             out += "<td><a href=\"";
             out += page;
             out += "#s";
@@ -233,7 +258,7 @@ void HtmlPage::AppendSiteTable(std::string& out, std::size_t first, std::size_t 
             }
             for (std::size_t k = 0; k < counts.size(); ++k) {
                 if (k > 0) out += ", ";
-                HtmlText::Append(out, counts[k].first);
+                AppendAlleleText(out, counts[k].first);
                 out += ' ';
                 HtmlText::AppendNumber(out, counts[k].second);
             }
@@ -252,7 +277,7 @@ void HtmlPage::DrawSite(ContigCalls const& contig, Site const& site, long number
     out += " style=\"contain-intrinsic-size:auto ";
     HtmlText::AppendNumber(out, SectionHeight + RowHeight * static_cast<long>(site.calls.size()));
     out += "px\"><h2>";
-    HtmlText::Append(out, contig.name);
+    AppendName(out, contig.name);
     out += ' ';
     HtmlText::AppendNumber(out, site.position);
     out += ": ";
@@ -264,6 +289,7 @@ void HtmlPage::DrawSite(ContigCalls const& contig, Site const& site, long number
         HtmlText::AppendNumber(out, site.score);
     }
     out += "</h2><p>";
+    if (contig.reverse) out += "shown in the reference's orientation (reverse of the contig), ";
     if (site.position != site.consensusPosition) {
         out += "consensus position ";
         HtmlText::AppendNumber(out, site.consensusPosition);
@@ -298,12 +324,12 @@ void HtmlPage::DrawSite(ContigCalls const& contig, Site const& site, long number
         if (j == 0 || read.sample != sample) out += "\n<tbody>";
         sample = read.sample;
         out += call.IsHeterozygous() ? "\n<tr class=het><td>" : "\n<tr><td>";
-        HtmlText::Append(out, read.name);
+        AppendName(out, read.name);
         out += "<td>";
         if (read.sample >= 0 && read.sample < static_cast<long>(calls.samples.size()))
-            HtmlText::Append(out, calls.samples[static_cast<std::size_t>(read.sample)]);
+            AppendName(out, calls.samples[static_cast<std::size_t>(read.sample)]);
         out += "<td>";
-        HtmlText::Append(out, Genotype(site, call));
+        AppendAlleleText(out, Genotype(site, call));
         if (call.IsHeterozygous()) out += " <b>het</b>";
         out += "<td>";
         AppendNumberOrNone(out, call.score);
@@ -343,7 +369,7 @@ void HtmlPage::DrawContig(std::size_t c, std::string& out) {
             for (auto [i, j] : callsOf[r]) pictures[i][j] = cell;
             continue;
         }
-        TraceView view(trace.Channels(), trace.Samples(), read);
+        TraceView view(trace.Channels(), trace.Samples(), read, read.complemented != contig.reverse);
         for (auto [i, j] : callsOf[r]) {
             std::string& cell = pictures[i][j];
             cell = "<td>";

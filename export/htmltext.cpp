@@ -27,6 +27,29 @@ void Append(std::string& out, char const* text, std::size_t length) {
     out.append(text + plain, length - plain);
 }
 
+std::string Shortened(std::string const& text, std::size_t limit) {
+    // Where each character begins: at every byte that does not continue one.
+    std::size_t characters = 0, cut = text.size();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (++characters == limit) cut = i;
+        if (characters > limit) return text.substr(0, cut) + "\xE2\x80\xA6";  // an ellipsis
+    }
+    return text;
+}
+
+void AppendTitled(std::string& out, std::string const& shown, std::string const& whole) {
+    if (shown == whole) {
+        Append(out, whole);
+        return;
+    }
+    out += "<span title=\"";
+    Append(out, whole);
+    out += "\">";
+    Append(out, shown);
+    out += "</span>";
+}
+
 void AppendNumber(std::string& out, long value) {
     char digits[24];
     auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;

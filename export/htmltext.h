@@ -16,6 +16,12 @@ void Append(std::string& out, std::string const& text);
 void Append(std::string& out, char const* text, std::size_t length);
 // A decimal integer.
 void AppendNumber(std::string& out, long value);
+// `text` cut to its first `limit` characters (of UTF-8), the last of them
+// an ellipsis, when it has more.
+std::string Shortened(std::string const& text, std::size_t limit);
+// `shown` as text, within a span whose title holds `whole` when they differ:
+// the whole text of a shortened one shows when the pointer rests on it.
+void AppendTitled(std::string& out, std::string const& shown, std::string const& whole);
 
 }  // namespace HtmlText
 

@@ -17,9 +17,9 @@ int const LetterBaseline = TraceView::Height - 3;
 // Samples from one base to the next when a single base gives no spacing.
 long const UsualSpacing = 12;
 
-// A base letter in upper case, complemented when the read is: IUPAC codes
-// too, so a mixed base reads as its complement's mixture.
-char ContigLetter(char letter, bool complemented) {
+// A base letter in upper case, complemented when the picture is: IUPAC
+// codes too, so a mixed base reads as its complement's mixture.
+char DrawnLetter(char letter, bool complemented) {
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
     return complemented ? ComplementBase(letter) : letter;
 }
@@ -33,14 +33,16 @@ char const TraceView::Style[] =
     ".a{stroke:#00a000;fill:#00a000}.c{stroke:#0050e0;fill:#0050e0}.g{stroke:#000;fill:#000}"
     ".t{stroke:#e00000;fill:#e00000}.n{fill:#888}.s{fill:#ffe69a}";
 
-TraceView::TraceView(unsigned short const* const traceChannels[4], long traceSamples, ReadInfo const& info)
+TraceView::TraceView(unsigned short const* const traceChannels[4], long traceSamples, ReadInfo const& info,
+                     bool reversed)
     : channels(traceChannels),
       samples(traceSamples),
       read(info),
+      reverse(reversed),
       bases(static_cast<long>(std::min(info.bases.size(), info.peaks.size()))) {}
 
 long TraceView::Column(long k, long site, long flank) const {
-    return read.complemented ? site + flank - k : k - site + flank;
+    return reverse ? site + flank - k : k - site + flank;
 }
 
 // The knots of the excerpt from base `first` to base `last`: each base's
@@ -51,7 +53,7 @@ long TraceView::Column(long k, long site, long flank) const {
 void TraceView::MakeKnots(long site, long first, long last, long flank, std::vector<Knot>& knots) const {
     // Positions outside the trace count as its ends.
     auto peak = [&](long k) { return std::clamp(read.peaks[static_cast<std::size_t>(k)], 0L, samples); };
-    double step = read.complemented ? -BaseWidth : BaseWidth;  // x from one base to the next in trace order
+    double step = reverse ? -BaseWidth : BaseWidth;  // x from one base to the next in trace order
     auto centre = [&](long k) { return (Column(k, site, flank) + 0.5) * BaseWidth; };
     long spacing = last > first ? std::max(1L, (peak(last) - peak(first)) / (last - first)) : UsualSpacing;
     auto add = [&](long sample, double x) {
@@ -181,13 +183,13 @@ bool TraceView::Draw(long site, long flank, std::string& out) const {
     }
 
     // Each channel's line and letters, drawn in the colour of the base it
-    // reads as in the contig.
+    // reads as in the picture.
     std::vector<Point> line;
     std::string letters, positions;
     for (int drawn = 0; drawn < 5; ++drawn) {
         line.clear();
         if (drawn < 4) {
-            unsigned short const* trace = channels[read.complemented ? 3 - drawn : drawn];
+            unsigned short const* trace = channels[reverse ? 3 - drawn : drawn];
             for (long s = from; s <= to; ++s) {
                 long y = TraceTop + TraceHeight - (trace[s] * TraceHeight + highest / 2) / highest;
                 line.push_back({xs[static_cast<std::size_t>(s - from)], y});
@@ -196,9 +198,9 @@ bool TraceView::Draw(long site, long flank, std::string& out) const {
         letters.clear();
         positions.clear();
         for (long i = first; i <= last; ++i) {
-            long k = read.complemented ? first + last - i : i;  // left to right
+            long k = reverse ? first + last - i : i;  // left to right
             long column = Column(k, site, flank);
-            char letter = ContigLetter(read.bases[static_cast<std::size_t>(k)], read.complemented);
+            char letter = DrawnLetter(read.bases[static_cast<std::size_t>(k)], reverse);
             if (BaseChannel(letter) != (drawn < 4 ? drawn : -1)) continue;
             if (!positions.empty()) positions += ' ';
             HtmlText::AppendNumber(positions, column * BaseWidth + BaseWidth / 2);

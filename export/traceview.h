@@ -1,12 +1,13 @@
 // The picture of one read's trace around one call: an inline SVG of the four
 // channels over the bases [site - flank, site + flank], each base one
 // column of BaseWidth pixels with its called letter under its peak, the
-// site's column marked by a band behind it. Columns follow the contig: a
-// complemented read is drawn reverse-complemented (flipped left to right,
-// its channels A and T, C and G swapped, its letters complemented), so
-// that every read at a site reads the same way and its site column stands
-// at the same place. An excerpt that reaches the read's ends is cut there,
-// its columns left empty.
+// site's column marked by a band behind it. Columns follow the sequence
+// the site's heading reads (the contig, or a reference read complemented
+// in it): a read the other way round is drawn reverse-complemented
+// (flipped left to right, its channels A and T, C and G swapped, its
+// letters complemented), so that every read at a site reads the same way
+// and its site column stands at the same place. An excerpt that reaches
+// the read's ends is cut there, its columns left empty.
 //
 // Between two bases' peaks the samples are spread evenly over the columns,
 // so traces of uneven peak spacing still line up base by base. The
@@ -35,9 +36,9 @@ public:
     static char const Style[];
 
     // `channels`: the trace's A, C, G and T samples, `samples` of each;
-    // `read`: its bases, peak positions and orientation. Both must outlive
-    // the view.
-    TraceView(unsigned short const* const channels[4], long samples, ReadInfo const& read);
+    // `read`: its bases and peak positions. Both must outlive the view.
+    // `reverse`: drawn reverse-complemented.
+    TraceView(unsigned short const* const channels[4], long samples, ReadInfo const& read, bool reverse);
 
     // Appends the picture of the bases around base `site` (from 0, in
     // trace order) and `flank` bases to either side. False, with nothing
@@ -67,6 +68,7 @@ private:
     unsigned short const* const* channels;
     long samples;
     ReadInfo const& read;
+    bool reverse;
     long bases;  // of the read: the bases that have a peak position
 };
 

@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
         read.qualities.push_back(30);
     }
 
-    TraceView view(channels, static_cast<long>(samples), read);
+    TraceView view(channels, static_cast<long>(samples), read, complemented);
     std::string out;
     bool drawn = view.Draw(site, flank, out);
     bool expected = site >= 0 && site < static_cast<long>(bases) && flank <= TraceView::MaxFlank;

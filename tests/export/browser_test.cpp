@@ -98,4 +98,51 @@ TEST(Browser, ChromiumDrawsATracePicturePerCallInTheChannelColours) {
     for (char const* colour : {"green", "blue", "black", "red"}) EXPECT_GE(colours[colour], 20) << colour;
 }
 
+bool IsBand(PngImage const& image, long x, long y) {
+    if (x < 0 || y < 0) return false;
+    PngImage::Pixel p = image.At(x, y);
+    return p.r == 0xff && p.g == 0xe6 && p.b == 0x9a;
+}
+
+// A 200-character read name, a long sample name and an allele of 40 bases
+// leave every picture whole in a window 1,400 pixels wide: each band (the
+// top left corner of each) lies far enough from the right edge for the
+// site's column and the ten after it.
+TEST(Browser, LongNamesAndAllelesLeaveEveryPictureOnScreenAt1400Pixels) {
+    std::string chromium = Chromium();
+    if (chromium.empty()) GTEST_SKIP() << "chromium is not installed: no browser to load the page";
+    PageProject project;
+    ContigCalls& contig = project.calls.contigs[0];
+    WriteFile(project.ChromatDir() + "/r4.scf", ScfFile(PeakTrace(contig.reads[3].bases, 12), '3', 2));
+    contig.reads[0].name = std::string(200, 'x');
+    project.calls.samples[1] = std::string(120, 's');
+    contig.sites[1].alleles[1] = "A" + std::string(39, 'G');
+    std::string path = project.dir / "page.html";
+    HtmlPage page(project.calls, 10);
+    ASSERT_TRUE(page.Write(path));
+    TempDir browser;
+    std::string shot = browser / "shot.png";
+    RunResult drawn = Browse(chromium, browser, {"--window-size=1400,3000", "--screenshot=" + shot, "file://" + path});
+    ASSERT_EQ(0, drawn.status) << drawn.err;
+    PngImage image(ReadFile(shot));
+    ASSERT_EQ(1400, image.Width());
+    // A band's top row is a whole column's width of its colour (no line
+    // reaches that high) below the row's background, white or tinted.
+    auto background = [&](long x, long y) {
+        PngImage::Pixel p = image.At(x, y);
+        return p.r == 0xff && ((p.g == 0xff && p.b == 0xff) || (p.g == 0xe0 && p.b == 0xbd));
+    };
+    long bands = 0;
+    for (long y = 1; y < image.Height(); ++y)
+        for (long x = 0; x < image.Width(); ++x) {
+            if (!IsBand(image, x, y) || IsBand(image, x - 1, y) || !background(x, y - 1)) continue;
+            long width = 0;
+            while (x + width < image.Width() && IsBand(image, x + width, y)) ++width;
+            if (width < TraceView::BaseWidth - 1) continue;
+            ++bands;
+            EXPECT_LE(x + 11 * TraceView::BaseWidth, image.Width()) << "the band at " << x << "," << y;
+        }
+    EXPECT_EQ(7, bands);
+}
+
 }  // namespace

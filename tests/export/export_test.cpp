@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -16,7 +18,9 @@
 #include <vector>
 
 #include "programs.h"
+#include "svgpicture.h"
 #include "synthetic_project.h"
+#include "traceview.h"
 
 namespace {
 
@@ -479,6 +483,90 @@ long Count(std::string const& text, std::string const& what) {
 
 }  // namespace
 
+namespace {
+
+// The height of each channel's line in the middle of a picture's band, the
+// highest first, and the letter drawn under the band.
+struct Band {
+    std::vector<std::pair<long, char>> peaks;  // (height, channel letter), highest first
+    std::string letter;
+};
+
+Band ReadBand(std::string const& cell) {
+    SvgPicture picture = SvgPicture::Parse(cell);
+    Band band;
+    long middle = picture.bandX + picture.bandWidth / 2;
+    for (auto const& [cls, line] : picture.lines) {
+        if (cls == "n") continue;
+        long const baseline = TraceView::TraceTop + TraceView::TraceHeight;
+        long lowest = baseline;
+        for (auto const& p : line)
+            if (std::abs(p.first - middle) <= 4) lowest = std::min(lowest, p.second);
+        band.peaks.push_back({baseline - lowest, static_cast<char>(std::toupper(cls[0]))});
+    }
+    std::sort(band.peaks.rbegin(), band.peaks.rend());
+    for (auto const& [cls, letters] : picture.letters)
+        for (auto const& l : letters)
+            if (l.first == middle) band.letter = l.second;
+    return band;
+}
+
+}  // namespace
+
+// Heading, genotypes and pictures read one way: with a complemented
+// reference the page shows its orientation and says so, and at each SNP
+// every homozygous row shows its allele's peak and letter in the band, and
+// every heterozygous row the peaks of both alleles, named in the heading's
+// order.
+TEST(ExportTest, ThePageReadsTheWayItsHeadingsDo) {
+    struct Case {
+        char const* direction;
+        char const* flag;
+        std::vector<std::string> headings;
+    } const cases[] = {
+        {"U", "-ref", {"Contig1 91: SNP T/C", "Contig1 181: SNP G/T"}},
+        {"C", "-refcomp", {"Contig1 220: SNP C/A", "Contig1 310: SNP A/G"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.flag);
+        Project project;
+        AddReference(project, c.direction);
+        ASSERT_EQ(Quorvalix({"-source", "1", "3", "-indel", "-output", c.flag}, project.Root()).status, 0);
+        RunResult run = Export({"-html", "-"}, project.Root());
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::string const note = "shown in the reference's orientation (reverse of the contig)";
+        EXPECT_EQ(Count(run.out, note), c.direction[0] == 'C' ? 3 : 0);
+        long rows = 0;
+        for (std::string const& heading : c.headings) {
+            size_t at = run.out.find("<h2>" + heading);
+            ASSERT_NE(at, std::string::npos) << heading;
+            std::string section = run.out.substr(at, run.out.find("</section>", at) - at);
+            for (size_t row = section.find("\n<tr"); row != std::string::npos; row = section.find("\n<tr", row + 1)) {
+                std::string line = section.substr(row + 1, section.find('\n', row + 1) - row - 1);
+                std::vector<std::string> cells;
+                for (size_t cell = line.find("<td>"); cell != std::string::npos; cell = line.find("<td>", cell + 1))
+                    cells.push_back(line.substr(cell + 4, line.find("<td>", cell + 1) - cell - 4));
+                ASSERT_EQ(cells.size(), 6u) << line;
+                char first = cells[2][0], second = cells[2][2];
+                Band band = ReadBand(cells[5]);
+                SCOPED_TRACE(heading + " " + cells[0] + " " + cells[2]);
+                ASSERT_EQ(band.peaks.size(), 4u);
+                if (first == second) {
+                    EXPECT_EQ(band.letter, std::string(1, first));
+                    EXPECT_EQ(band.peaks[0].second, first);
+                    EXPECT_LT(band.peaks[1].first * 4, band.peaks[0].first);
+                } else {
+                    EXPECT_EQ((std::set<char>{band.peaks[0].second, band.peaks[1].second}), (std::set<char>{first, second}));
+                    EXPECT_EQ(cells[2].substr(0, 3), heading.substr(heading.size() - 3)) << "in the heading's order";
+                    EXPECT_GT(band.peaks[1].first * 3, band.peaks[0].first);
+                }
+                ++rows;
+            }
+        }
+        EXPECT_EQ(rows, 24);
+    }
+}
+
 // Without options the export writes the VCF file and the page: on the
 // example, a picture for each of the twelve reads at each of its three
 // sites, the two heterozygous samples' reads marked. A read whose trace is
@@ -581,4 +669,28 @@ TEST(ExportTest, ReadsLeftOutOfTheAssemblyAreNamed) {
     EXPECT_EQ(run.err.find("left out"), std::string::npos);
     EXPECT_EQ(project.Read("edit_dir/quorvalix.vcf").find("LeftOut"), std::string::npos);
     EXPECT_EQ(project.Read("edit_dir/quorvalix.html").find("leftout"), std::string::npos) << "nor its style";
+}
+
+// Two chromatograms swapped, each under the other's name (s01f's trace is
+// the shorter, so s01f's place holds a longer one, which only its bases
+// tell apart): neither is drawn, both are named, the VCF file and the rest
+// of the page are written, and the run ends with status 1.
+TEST(ExportTest, SwappedChromatogramsAreNamedAndNotDrawn) {
+    Project project;
+    ASSERT_EQ(Quorvalix(flags, project.Root()).status, 0);
+    std::string forward = project.Read("chromat_dir/s01f.gz");
+    project.Write("chromat_dir/s01f.gz", project.Read("chromat_dir/s02r.gz"));
+    project.Write("chromat_dir/s02r.gz", forward);
+    RunResult run = Export({}, project.Root());
+    EXPECT_EQ(run.status, 1);
+    std::string err = Masked(run.err, project.Root());
+    for (char const* problem : {"ERROR: read s01f: trace file PROJECT/chromat_dir/s01f.gz is not this read's: only 107 "
+                                "of 367 bases of quality 20 or more in the PHD file agree with the trace's base calls\n",
+                                "ERROR: read s02r: trace file PROJECT/chromat_dir/s02r.gz holds 4740 samples, but the "
+                                "PHD file puts a peak at sample 4740\n"})
+        EXPECT_NE(err.find(problem), std::string::npos) << err;
+    std::string page = project.Read("edit_dir/quorvalix.html");
+    EXPECT_EQ(Count(page, "<svg"), 36 - 6 + 1);
+    EXPECT_EQ(Count(page, "<td class=miss>no trace: trace file "), 6);
+    EXPECT_TRUE(project.Read("edit_dir/quorvalix.vcf").compare(0, 20, "##fileformat=VCFv4.2") == 0);
 }

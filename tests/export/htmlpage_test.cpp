@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "htmlpage.h"
+#include "htmltext.h"
 #include "pagefixture.h"
 #include "svgpicture.h"
 
@@ -163,6 +164,109 @@ TEST(HtmlPage, ATraceThatCannotBeDrawnIsNamedInItsRowAndOnStandardError) {
         EXPECT_EQ(3, SvgPicture::Count(snp));
         EXPECT_EQ(6, SvgPicture::Count(written.page));
     }
+}
+
+// Two reads' traces swapped under the same names: neither is drawn, each is
+// named in its rows and on standard error, though the one in r1's place is
+// longer than r1's own, so that every peak of r1 lies within it.
+TEST(HtmlPage, ATraceThatIsNotTheReadsIsNamedNotDrawn) {
+    PageProject project;
+    std::string const& r1 = project.calls.contigs[0].reads[0].bases;
+    std::string const& r5 = project.calls.contigs[1].reads[0].bases;
+    WriteFile(project.ChromatDir() + "/r4.scf", ScfFile(PeakTrace(project.calls.contigs[0].reads[3].bases, 12), '3', 2));
+    WriteFile(project.ChromatDir() + "/r1.scf", ScfFile(PeakTrace(r5 + "ACGTACGTAC", 12), '3', 2));
+    WriteFile(project.ChromatDir() + "/r5.scf", ScfFile(PeakTrace(r1, 12), '3', 2));
+    Written written = WritePage(project.calls, project.dir / "page.html");
+    EXPECT_FALSE(written.ok);
+    std::string const why = " is not this read's: only 13 of 30 bases of quality 20 or more in the PHD file agree "
+                            "with the trace's base calls";
+    std::string r1Problem = "trace file " + project.ChromatDir() + "/r1.scf" + why;
+    std::string r5Problem = "trace file " + project.ChromatDir() + "/r5.scf" + why;
+    EXPECT_EQ("ERROR: read r1: " + r1Problem + "\nERROR: read r5: " + r5Problem + "\n", written.errors);
+    std::map<int, std::string> sections = Sections(written.page);
+    for (int s : {1, 2}) EXPECT_NE(std::string::npos, Row(sections[s], "r1").find("<td class=miss>no trace: " + r1Problem));
+    EXPECT_NE(std::string::npos, Row(sections[4], "r5").find("<td class=miss>no trace: " + r5Problem));
+    EXPECT_EQ(4, SvgPicture::Count(written.page));
+}
+
+// The letters of a row's picture, left to right.
+std::string PictureLetters(std::string const& row) {
+    SvgPicture picture = SvgPicture::Parse(row);
+    std::map<long, std::string> byX;
+    for (auto const& [cls, letters] : picture.letters)
+        for (auto const& [x, letter] : letters) byX[x] += letter;
+    std::string out;
+    for (auto const& [x, letter] : byX) out += letter;
+    return out;
+}
+
+// A contig whose positions are those of a reference read complemented in
+// it reads the other way: every read's picture is turned (r1, forward in
+// the contig, reverse-complemented; r2, complemented in it, as its trace
+// runs), and its sections say so. The other contig's pictures stay.
+TEST(HtmlPage, PicturesReadTheWayTheirSitesPositionsCount) {
+    PageProject project;
+    WriteFile(project.ChromatDir() + "/r4.scf", ScfFile(PeakTrace(project.calls.contigs[0].reads[3].bases, 12), '3', 2));
+    std::string const excerpt = project.calls.contigs[0].sequence.substr(0, 21);
+    std::string const note = "shown in the reference's orientation (reverse of the contig)";
+    for (bool reverse : {false, true}) {
+        SCOPED_TRACE(reverse ? "reverse" : "forward");
+        project.calls.contigs[0].reverse = reverse;
+        Written written = WritePage(project.calls, project.dir / "page.html");
+        EXPECT_TRUE(written.ok) << written.errors;
+        std::map<int, std::string> sections = Sections(written.page);
+        for (char const* read : {"r1", "r2"})
+            EXPECT_EQ(reverse ? ReverseComplement(excerpt) : excerpt, PictureLetters(Row(sections[1], read))) << read;
+        for (int s : {1, 2, 3}) EXPECT_EQ(reverse ? 1 : 0, Count(sections[s], note)) << s;
+        EXPECT_EQ(0, Count(sections[4], note));
+        EXPECT_EQ("TTGATCCGAAGTCAT", PictureLetters(Row(sections[4], "r5")));
+    }
+}
+
+// A genotype names its alleles in the site's order, the reference's first,
+// as the VCF file does, whatever order the report gives them in; the table
+// of sites counts it once.
+TEST(HtmlPage, AGenotypeNamesItsAllelesInTheSitesOrder) {
+    PageProject project;
+    Call& r3 = project.calls.contigs[0].sites[0].calls[2];
+    std::swap(r3.alleles[0], r3.alleles[1]);
+    r3.reportText = "T C";
+    Written written = WritePage(project.calls, project.dir / "page.html");
+    EXPECT_NE(std::string::npos, Row(Sections(written.page)[1], "r3").find("<td>S2<td>C/T <b>het</b><td>"));
+    EXPECT_NE(std::string::npos, written.page.find("<td>C/T<td>99<td>C/C 2, C/T 1\n"));
+}
+
+// Long names and alleles are shortened wherever the page shows them, the
+// whole text in a title: a character of several bytes is never cut.
+TEST(HtmlPage, LongNamesAndAllelesAreShortenedWithTheWholeTextInATitle) {
+    struct Case {
+        std::string text;
+        std::size_t limit;
+        std::string shown;
+    } const cases[] = {
+        {"ACGTACGTACGT", 12, "ACGTACGTACGT"},
+        {"ACGTACGTACGTA", 12, "ACGTACGTACG\xE2\x80\xA6"},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xE2\x80\xA6"},
+        {"ab\xE2\x82\xAC" "cd", 3, "ab\xE2\x80\xA6"},
+        {"", 1, ""},
+    };
+    for (Case const& c : cases) EXPECT_EQ(c.shown, HtmlText::Shortened(c.text, c.limit)) << c.text;
+
+    PageProject project;
+    std::string const name = std::string(200, 'r') + "<1>";
+    std::string const allele = "A" + std::string(39, 'G');
+    project.calls.contigs[0].reads[2].name = name;
+    project.calls.contigs[0].sites[1].alleles[1] = allele;
+    Written written = WritePage(project.calls, project.dir / "page.html");
+    std::string const shortName = std::string(31, 'r') + "\xE2\x80\xA6";
+    std::string const shortAllele = "A" + std::string(10, 'G') + "\xE2\x80\xA6";
+    std::string const wholeName = std::string(200, 'r') + "&lt;1&gt;";
+    std::string indel = Sections(written.page)[2];
+    EXPECT_NE(std::string::npos, indel.find("<h2>ctg1 20: indel <span title=\"A/" + allele + "\">A/" + shortAllele + "</span>"));
+    EXPECT_NE(std::string::npos, indel.find("<td><span title=\"" + wholeName + "\">" + shortName + "</span><td>S2<td>A/A<td>"));
+    EXPECT_NE(std::string::npos, Row(indel, "r1").find("<td><span title=\"A/" + allele + "\">A/" + shortAllele + "</span> <b>het</b>"));
+    EXPECT_NE(std::string::npos, written.page.find("<td>indel<td><span title=\"A/" + allele + "\">A/" + shortAllele + "</span><td>"));
+    EXPECT_EQ(std::string::npos, written.page.find(">" + allele));
 }
 
 TEST(HtmlPage, WhatFilesGiveIsEscaped) {

@@ -36,7 +36,7 @@ struct Drawn {
     }
     std::string Svg(long site, long flank) const {
         std::string out;
-        TraceView view(channels, static_cast<long>(samples[0].size()), read);
+        TraceView view(channels, static_cast<long>(samples[0].size()), read, read.complemented);
         EXPECT_TRUE(view.Draw(site, flank, out));
         return out;
     }
@@ -205,7 +205,7 @@ TEST(TraceView, LettersFromTheFileAreEscaped) {
 
 TEST(TraceView, RefusesASiteOrFlankOutsideItsRange) {
     Drawn drawn(PeakTrace("ACGTACGT", 12), false);
-    TraceView view(drawn.channels, static_cast<long>(drawn.samples[0].size()), drawn.read);
+    TraceView view(drawn.channels, static_cast<long>(drawn.samples[0].size()), drawn.read, drawn.read.complemented);
     for (auto [site, flank] : std::vector<std::pair<long, long>>{{-1, 3}, {8, 3}, {2, -1}, {2, TraceView::MaxFlank + 1}}) {
         std::string out = "kept";
         EXPECT_FALSE(view.Draw(site, flank, out)) << site << " " << flank;
