@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "callbuilder.h"
+#include "chromatogram.h"
 #include "commandline.h"
 #include "ctime.h"
 #include "fastawriter.h"
@@ -214,25 +215,28 @@ void Exporter::CheckOutputs(std::string const& reportPath) {
             outputs.Add("the page ", Str(HtmlPage::ContigPagePath(htmlPath, static_cast<long>(k)).c_str()));
     }
     if (options.fasta.on && fastaPath != "-") outputs.Add("the FASTA file ", Str(fastaPath.c_str()));
-    if (outputs.HasExisting()) {
-        outputs.Check("the report ", Str(reportPath.c_str()));
-        outputs.Check("the ACE file ", files.GetAceFileName());
-        assembly.Begin();
-        while (Contig* contig = assembly.GetNext()) {
-            contig->Begin();
-            while (Sequence* read = contig->GetNext()) {
-                outputs.Check("the PHD file ", files.GetPhdDirectory() + read->GetPhdFile());
-                outputs.Check("the POLY file ", files.GetPolyDirectory() + read->GetName() + PolyFile::Suffix);
-            }
+    // Every file the run reads or looks for, as it is there or by its name,
+    // and the folders the project's reads are kept in.
+    outputs.Check("the report ", Str(reportPath.c_str()));
+    outputs.Check("the ACE file ", files.GetAceFileName());
+    for (Str const& path : files.GetSettingsFilePaths()) outputs.Check("the settings file ", path);
+    assembly.Begin();
+    while (Contig* contig = assembly.GetNext()) {
+        contig->Begin();
+        while (Sequence* read = contig->GetNext()) {
+            outputs.Check("the PHD file ", files.GetPhdDirectory() + read->GetPhdFile());
+            outputs.Check("the POLY file ", files.GetPolyDirectory() + read->GetName() + PolyFile::Suffix);
         }
-        for (ContigCalls const& contig : calls.contigs)
-            for (ReadInfo const& read : contig.reads) {
-                if (read.chromatFile.empty()) continue;
-                Str chromat((calls.chromatDirectory + read.chromatFile).c_str());
-                outputs.Check("the chromatogram ", chromat);
-                outputs.Check("the chromatogram ", chromat + ".gz");
-            }
     }
+    for (ContigCalls const& contig : calls.contigs)
+        for (ReadInfo const& read : contig.reads)
+            for (std::string const& name : Chromatogram::Names(calls.chromatDirectory, read.chromatFile)) {
+                outputs.Check("the chromatogram ", Str(name.c_str()));
+                outputs.Check("the chromatogram ", Str((name + ".gz").c_str()));
+            }
+    outputs.CheckOutside("the chromatogram directory ", Str(calls.chromatDirectory.c_str()));
+    outputs.CheckOutside("the PHD directory ", files.GetPhdDirectory());
+    outputs.CheckOutside("the POLY directory ", files.GetPolyDirectory());
     outputs.CheckApart();
     outputs.CheckWritable();
 }
