@@ -482,10 +482,11 @@ Contig* AceFileReader::TagContig(Str const& contigName, long start, long end, lo
 }
 
 // The ACE file did not open. A name that is there, a symbolic link that
-// names no file or links in a loop, is named with the system's reason.
+// names no file or links in a loop included, is named with the system's
+// reason, and so is any failure but "no such file".
 [[noreturn]] static void CannotOpen(Str const& path, int error) {
     struct stat status;
-    if ((error == ENOENT || error == ELOOP) && ::lstat(path.String(), &status) == 0)
+    if ((error != ENOENT && error != 0) || ::lstat(path.String(), &status) == 0)
         FatalError("ERROR: can not open the ACE file ", path, ": ", std::strerror(error));
     FatalError("ERROR: can not open the ACE file ", path);
 }

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "fatalerror.h"
 #include "writtenfile.h"
 
@@ -106,16 +108,22 @@ void OutputFiles::CheckApart() const {
 }
 
 // An existing file is opened for writing, neither truncated nor made, to
-// learn whether it may be written; a new one asks its folder.
-void OutputFiles::CheckWritable() const {
+// learn whether it may be written; a new one asks its folder. What can not
+// be written is opened so too, for the system's reason.
+void OutputFiles::CheckWritable(bool giveReason) const {
     for (Output const& output : outputs) {
         bool writable = output.kind == Kind::Device;
         if (output.kind == Kind::New) writable = ::access(output.directory.String(), W_OK | X_OK) == 0;
-        if (output.kind == Kind::Existing) {
+        int error = errno;
+        if (output.kind == Kind::Existing || output.kind == Kind::Unwritable) {
             int fd = ::open(output.path.String(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-            writable = fd >= 0;
-            if (writable) ::close(fd);
+            error = fd < 0 ? errno : 0;
+            writable = fd >= 0 && output.kind == Kind::Existing;
+            if (fd >= 0) ::close(fd);
         }
-        if (!writable) FatalError("ERROR: can not create the file ", output.path);
+        if (writable) continue;
+        if (giveReason && error != 0)
+            FatalError("ERROR: can not create the file ", output.path, ": ", std::strerror(error));
+        FatalError("ERROR: can not create the file ", output.path);
     }
 }

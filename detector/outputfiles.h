@@ -34,8 +34,9 @@ public:
     // Every output can be opened for writing, as far as can be told
     // without making or changing a file: not a folder, a regular file that
     // may be written, or a new file in a folder that is there and may be
-    // written. A device is taken as it is. Prints the output and throws 1.
-    void CheckWritable() const;
+    // written. A device is taken as it is. Prints the output (and, when
+    // asked, the system's reason) and throws 1.
+    void CheckWritable(bool giveReason = false) const;
 
 private:
     enum class Kind {

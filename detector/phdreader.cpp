@@ -1,7 +1,10 @@
 // Files::ReadSequenceFiles: fills every read of the valid contigs from its
 // PHD file (calls, qualities, peak positions, tags) and its POLY file
 // (secondary peaks, areas, channel amplitudes).
+#include <errno.h>
+
 #include <climits>
+#include <cstring>
 #include <iostream>
 #include <vector>
 
@@ -88,6 +91,11 @@ void SequenceFileReader::ReadPhdFile(Contig& contig, Sequence& read) {
     switch (reader.OpenRegular(path)) {
     case FileReader::Opened: break;
     case FileReader::StatusFailed: ReadFailure(path, reader.GetError());
+    case FileReader::NotOpened:
+        // One that is there but fails to open is named with the reason.
+        if (reader.GetError() != ENOENT && reader.GetError() != 0)
+            FatalError("ERROR: cannot open the PHD file ", path, ": ", std::strerror(reader.GetError()));
+        [[fallthrough]];
     default: FatalError("ERROR: cannot open the PHD file ", path);
     }
     if (verbosity == 2) std::cerr << "    Reading file " << path << std::endl;
@@ -203,6 +211,13 @@ void SequenceFileReader::ReadPolyFile(Sequence& read) {
     switch (reader.OpenRegular(path)) {
     case FileReader::Opened: break;
     case FileReader::StatusFailed: ReadFailure(path, reader.GetError());
+    case FileReader::NotOpened:
+        // Only a file that is not there is passed over: what one that the
+        // system fails to open (an I/O error, no permission) holds is not
+        // known.
+        if (reader.GetError() != ENOENT && reader.GetError() != ENOTDIR && reader.GetError() != 0)
+            ReadFailure(path, reader.GetError());
+        [[fallthrough]];
     default:
         std::cerr << "    Unable to open file " << path << " - skipping.\n";
         read.SetValid(false);

@@ -112,7 +112,12 @@ bool Exporter::Run(int argc, char** argv) {
     }
     if (!options.html.on) return true;
     HtmlPage page(calls, options.flank);
-    if (htmlPath == "-") return page.Write(std::cout);
+    if (htmlPath == "-") {
+        errno = 0;
+        bool drawn = page.Write(std::cout);
+        CheckStandardOutput("page");
+        return drawn;
+    }
     std::cerr << "Writing the page " << htmlPath << std::endl;
     return page.Write(htmlPath);
 }
@@ -132,7 +137,12 @@ RunReport Exporter::ReadReport(std::string const& path) const {
                    " (quorvalix writes it with -output; name another one with -report)");
     if (fd < 0) FatalError("ERROR: can not read the report ", path, ": ", std::strerror(errno));
     struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > MaxReportSize) {
+    if (::fstat(fd, &status) != 0) {
+        int error = errno;
+        ::close(fd);
+        FatalError("ERROR: can not query the status of the report ", path, ": ", std::strerror(error));
+    }
+    if (!S_ISREG(status.st_mode) || status.st_size > MaxReportSize) {
         ::close(fd);
         FatalError("ERROR: the report ", path, " is not a regular file of a report's size");
     }
@@ -238,21 +248,30 @@ void Exporter::CheckOutputs(std::string const& reportPath) {
     outputs.CheckOutside("the PHD directory ", files.GetPhdDirectory());
     outputs.CheckOutside("the POLY directory ", files.GetPolyDirectory());
     outputs.CheckApart();
-    outputs.CheckWritable();
+    outputs.CheckWritable(true);
+}
+
+// After a write to standard output, errno cleared before it: a failure
+// ends the run, with the system's reason that the failed write left.
+void Exporter::CheckStandardOutput(char const* what) {
+    if (std::cout) return;
+    if (errno != 0) FatalError("ERROR: can not write the ", what, " to standard output: ", std::strerror(errno));
+    FatalError("ERROR: can not write the ", what, " to standard output");
 }
 
 // Writes an output whole under a hidden name and puts it in place, or to
 // standard output.
 void Exporter::Write(std::string const& path, std::string const& text, char const* what) {
     if (path == "-") {
+        errno = 0;
         std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
         std::cout.flush();
-        if (!std::cout) FatalError("ERROR: can not write the ", what, " to standard output");
+        CheckStandardOutput(what);
         return;
     }
     std::cerr << "Writing the " << what << " " << path << std::endl;
     FileWriter writer(262144L);
-    PendingFile pending(writer, Str(path.c_str()), Program);
+    PendingFile pending(writer, Str(path.c_str()), Program, PendingFile::HiddenName::Fitted);
     if (!pending.Open()) FatalError("ERROR: can not write file ", path, ": ", pending.GetErrorText());
     writer.AppendByte(text.data(), static_cast<long>(text.size()));
     if (!pending.Close() || !pending.Replace())

@@ -39,6 +39,7 @@ private:
     // Refuses outputs that are a file of the project or one another.
     void CheckOutputs(std::string const& reportPath);
     void Write(std::string const& path, std::string const& text, char const* what);
+    static void CheckStandardOutput(char const* what);
 
     Assembly assembly;
     Files files;

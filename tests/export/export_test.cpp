@@ -295,6 +295,10 @@ TEST(ExportTest, AReportThatIsNotTheProjectsIsRefused) {
          "PROJECT/edit_dir/example.ace: the report lists contig Contig9, which the ACE file does not hold"},
         {"another read", [&replace](Project& p) { replace(p, "edit_dir/quorvalix.out", "s02f   C  T", "s02x   C  T"); },
          {}, "line 34 of the report (contig Contig1, position 91) names read s02x, which the contig does not hold"},
+        {"a SAMPLE row of another read",
+         [&replace](Project& p) { replace(p, "edit_dir/quorvalix.out", "BEGIN_SAMPLE\ns01f", "BEGIN_SAMPLE\ns01x"); }, {},
+         "line 87 of the report (contig Contig1, the SAMPLE row of read s01x) names read s01x, which the contig does "
+         "not hold"},
         {"other flanks", [&replace](Project& p) { replace(p, "edit_dir/quorvalix.out", "TACGCCTTAC  C", "TACGCCTTAA  C"); },
          {}, "line 27 of the report (contig Contig1, position 91) shows the flanks TACGCCTTAA/TGCTGTGCCA; the reads of "
              "the project give TACGCCTTAC/TGCTGTGCCA"},
@@ -632,4 +636,79 @@ TEST(ExportTest, NoOutputGoesOverOrAmongTheProjectsFiles) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Exists(root + ".quorvalixrc.vcf") && Exists(root + "edit_dir/quorvalix.html") &&
                 Exists(root + "edit_dir/quorvalix.fasta"));
+}
+
+// An output whose own name is as long as a file name may be (255 bytes,
+// here of two-byte letters) is written: its hidden name keeps only the
+// start of it, and nothing hidden stays behind.
+TEST(ExportTest, AnOutputWhoseNameFitsIsWritten) {
+    Project project;
+    ASSERT_EQ(Quorvalix(flags, project.Root()).status, 0);
+    std::string longest;
+    for (int k = 0; k < 125; ++k) longest += "\xc3\xa9";  // é
+    longest += "x.vcf";
+    ASSERT_EQ(longest.size(), 255u);
+    // The page's name leaves room for its contigs' pages (NAME.1.html).
+    std::string page = longest.substr(0, 244) + ".html";
+    RunResult run = Export({"-vcf", longest, "-html", page, "-fasta", longest + "a"}, project.Root());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(longest + "a: File name too long\n"), std::string::npos) << "a name that does not fit: " << run.err;
+    run = Export({"-vcf", longest, "-html", page}, project.Root());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(project.Read("edit_dir/" + longest).compare(0, 20, "##fileformat=VCFv4.2"), 0);
+    EXPECT_NE(project.Read("edit_dir/" + page).find("<svg"), std::string::npos);
+    EXPECT_EQ(HiddenFiles({project.Path("edit_dir/")}), "");
+}
+
+// A file the system fails to open, query or read (strace injects the
+// error), or standard output that takes no more, is named as such with the
+// system's reason: never taken for a file of another project, a file that
+// is not there or one of the wrong kind.
+TEST(ExportTest, AFailedCallIsNamedWithTheSystemsReason) {
+    std::string strace = FindProgram("strace");
+    if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+    struct Case {
+        char const* file;
+        char const* call;
+        char const* error;
+        std::vector<std::string> args;
+        char const* message;
+    } const cases[] = {
+        {"poly_dir/s02f.poly", "openat", "EIO", {"-vcf", "-"},
+         "ERROR: can not read the file PROJECT/poly_dir/s02f.poly: Input/output error"},
+        {"poly_dir/s02f.poly", "openat", "EACCES", {"-vcf", "-"},
+         "ERROR: can not read the file PROJECT/poly_dir/s02f.poly: Permission denied"},
+        {"poly_dir/s02f.poly", "read", "EIO", {"-vcf", "-"},
+         "ERROR: can not read the file PROJECT/poly_dir/s02f.poly: Input/output error"},
+        {"phd_dir/s03r.phd.1", "openat", "EIO", {"-vcf", "-"},
+         "ERROR: cannot open the PHD file PROJECT/phd_dir/s03r.phd.1: Input/output error"},
+        {"edit_dir/example.ace", "openat", "EACCES", {"-vcf", "-"},
+         "ERROR: can not open the ACE file PROJECT/edit_dir/example.ace: Permission denied"},
+        {"edit_dir/quorvalix.out", "newfstatat", "EIO", {"-vcf", "-"},
+         "ERROR: can not query the status of the report PROJECT/edit_dir/quorvalix.out: Input/output error"},
+        {"edit_dir/quorvalix.out", "read", "EIO", {"-vcf", "-"},
+         "ERROR: can not read the report PROJECT/edit_dir/quorvalix.out: Input/output error"},
+        {"chromat_dir/s05r.gz", "openat", "EIO", {"-html", "-"},
+         "ERROR: read s05r: can not read trace file PROJECT/chromat_dir/s05r.gz: Input/output error"},
+    };
+    Project project;
+    ASSERT_EQ(Quorvalix(flags, project.Root()).status, 0);
+    std::map<std::string, std::string> const before = project.Files();
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.call + " " + c.error);
+        std::vector<std::string> argv = {strace, "-qq", "-o", "/dev/null", "-P", project.Path(c.file), "-e",
+                                         std::string("trace=") + c.call, "-e",
+                                         std::string("inject=") + c.call + ":error=" + c.error, QUORVALIX_EXPORT};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        RunResult run = RunProgram(argv, project.Root(), Environment());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(Masked(run.err, project.Root()).find(std::string(c.message) + "\n"), std::string::npos) << run.err;
+        EXPECT_TRUE(project.Files() == before) << "the project changed";
+    }
+    for (char const* output : {"-vcf", "-html", "-fasta"}) {
+        RunResult full = RunProgram({"/bin/sh", "-c", "exec \"$0\" \"$1\" - >/dev/full", QUORVALIX_EXPORT, output},
+                                    project.Root(), Environment());
+        EXPECT_EQ(full.status, 1);
+        EXPECT_NE(full.err.find(" to standard output: No space left on device\n"), std::string::npos) << full.err;
+    }
 }
