@@ -53,6 +53,8 @@ void Files::Initialize(Assembly* assembly, Parameters* parameters) {
     }
 }
 
+std::vector<Str> Files::GetSettingsFilePaths() const { return SettingsFile::Paths(currentDirectory, settingsName); }
+
 // Applies the keys line by line; the "flag" lines are gathered and applied
 // after all keys. Every bad line is shown before the run stops.
 void Files::ReadSettingsFile() {

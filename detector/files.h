@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "ctime.h"
 #include "fileio.h"
@@ -50,6 +51,8 @@ public:
     Str const& GetAceFileName() const { return aceFile; }
     Str const& GetOutFileName() const { return outFile; }
     Str const& GetCurrentDirectory() const { return currentDirectory; }
+    // Where the settings file is looked for, in order.
+    std::vector<Str> GetSettingsFilePaths() const;
 
     void ReadAceFile();
     // Before anything is written: neither the report nor the navigation

@@ -22,8 +22,12 @@ public:
     // project files.
     bool HasExisting() const;
     // Prints the clash and throws 1 when an output is the file at `path`,
-    // called `what` ("the ACE file ").
+    // called `what` ("the ACE file "), or, when nothing is there, would be
+    // made under its name (the same folder, links followed, and name).
     void Check(char const* what, Str const& path) const;
+    // Prints the output and throws 1 when one lies in the folder
+    // `directory` (links followed), called `what` ("the PHD directory ").
+    void CheckOutside(char const* what, Str const& directory) const;
     // No two outputs are one file, there already or to be made: prints
     // both and throws 1.
     void CheckApart() const;
@@ -50,7 +54,12 @@ private:
         dev_t device;   // Existing: of the file; New: of its folder
         ino_t inode;
         int error;      // Unwritable: why, as the system words it
+        bool placed;    // the folder the file is or would be in is known:
+        dev_t folderDevice;
+        ino_t folderInode;
     };
+    bool Has(Kind kind) const;
+
     std::vector<Output> outputs;
 };
 

@@ -237,10 +237,11 @@ private:
                Number(row.position) + ")";
     }
 
-    Sequence& Read(std::string const& name, ReportedRow const& row) {
+    Sequence& Read(std::string const& name, ReportedRow const& row) { return Read(name, Where(row)); }
+    Sequence& Read(std::string const& name, std::string const& where) {
         auto found = readIndex.find(name);
         if (found == readIndex.end())
-            Fault(Where(row) + " names read " + name + ", which the contig does not hold in the ACE file");
+            Fault(where + " names read " + name + ", which the contig does not hold in the ACE file");
         return *reads[static_cast<size_t>(found->second)];
     }
     int IndexOf(Sequence& read) { return readIndex[Text(read.GetName())]; }
@@ -265,9 +266,8 @@ private:
     // Every read's usable region is the one the run found.
     void CheckSamples() {
         for (ReportedSample const& sample : reported.samples) {
-            ReportedRow row;
-            row.line = sample.line;
-            Sequence& read = Read(sample.read, row);
+            Sequence& read = Read(sample.read, "line " + Number(sample.line) + " of the report (contig " +
+                                                   reported.name + ", the SAMPLE row of read " + sample.read + ")");
             if (read.GetLeftLimit() != sample.left || read.GetRightLimit() != sample.right ||
                 read.GetAverageQuality() != sample.averageQuality)
                 Fault("line " + Number(sample.line) + " of the report gives read " + sample.read + " the bases " +

@@ -5,6 +5,22 @@
 #include "trace.h"
 #include "tracematch.h"
 
+std::vector<std::string> Chromatogram::Names(std::string const& directory, std::string const& chromatFile) {
+    if (chromatFile.empty() || !PhdFile::IsFileName(Str(chromatFile.c_str())) ||
+        chromatFile.find('\0') != std::string::npos)
+        return {};
+    std::string name = directory;
+    if (!name.empty() && name.back() != '/') name += '/';
+    name += chromatFile;
+    // The converter names a read after its trace without the trace's
+    // extension: NAME is NAME.ab1, say, when there is no NAME.
+    std::vector<std::string> names = {name};
+    std::string extensions = TraceReader::NameExtensions;
+    for (size_t at = 1; at < extensions.size(); at = extensions.find(' ', at) + 1)
+        names.push_back(name + extensions.substr(at, extensions.find(' ', at) - at));
+    return names;
+}
+
 bool Chromatogram::Load(TraceReader& reader, std::string const& directory, ReadInfo const& read) {
     for (auto& channel : owned) channel.reset();
     for (auto& channel : channels) channel = nullptr;
@@ -14,23 +30,20 @@ bool Chromatogram::Load(TraceReader& reader, std::string const& directory, ReadI
         problem = "its PHD file " + read.phdPath + " names no trace file";
         return false;
     }
-    if (!PhdFile::IsFileName(Str(read.chromatFile.c_str())) || read.chromatFile.find('\0') != std::string::npos) {
+    std::vector<std::string> names = Names(directory, read.chromatFile);
+    if (names.empty()) {
         problem = "its PHD file " + read.phdPath + " names the trace file " + read.chromatFile +
                   ", which is no plain file name";
         return false;
     }
-    std::string name = directory;
-    if (!name.empty() && name.back() != '/') name += '/';
-    name += read.chromatFile;
-    // The converter names a read after its trace without the trace's
-    // extension: NAME is NAME.ab1, say, when there is no NAME.
-    std::string path = name;
-    bool loaded = reader.ReadTraceFile(Str(path.c_str()));
-    std::string extensions = TraceReader::NameExtensions;
-    for (size_t at = 1; !loaded && reader.WasMissing() && at < extensions.size(); at = extensions.find(' ', at) + 1) {
-        path = name + extensions.substr(at, extensions.find(' ', at) - at);
+    std::string path;
+    bool loaded = false;
+    for (std::string const& name : names) {
+        path = name;
         loaded = reader.ReadTraceFile(Str(path.c_str()));
+        if (loaded || !reader.WasMissing()) break;
     }
+    std::string const& name = names.front();
     if (reader.AddedGzip()) path += ".gz";
     if (!loaded) {
         if (reader.ReadFailed())

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class TraceReader;
 struct ReadInfo;
@@ -24,6 +25,12 @@ public:
     // positions of the PHD file, or one whose bases are not the PHD file's
     // (TraceMatch).
     bool Load(TraceReader& reader, std::string const& directory, ReadInfo const& read);
+    // The names a trace is looked for under, in this order: `chromatFile`
+    // (a PHD file's CHROMAT_FILE) in `directory`, then with each extension
+    // the converter drops from a trace's name; the reader takes each plain
+    // or with ".gz". None for a name that is empty or no plain file name,
+    // which is never looked for.
+    static std::vector<std::string> Names(std::string const& directory, std::string const& chromatFile);
 
     unsigned short const* const* Channels() const { return channels; }  // A, C, G, T
     long Samples() const { return samples; }

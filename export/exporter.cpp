@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "callbuilder.h"
+#include "chromatogram.h"
 #include "commandline.h"
 #include "ctime.h"
 #include "fastawriter.h"
@@ -115,8 +116,14 @@ bool Exporter::Run(int argc, char** argv) {
     bool drawn = true;
     if (options.html.on) {
         HtmlPage page(calls, options.flank);
-        if (htmlPath != "-") std::cerr << "Writing the page " << htmlPath << std::endl;
-        drawn = htmlPath == "-" ? page.Write(std::cout) : page.Write(htmlPath);
+        if (htmlPath == "-") {
+            errno = 0;
+            drawn = page.Write(std::cout);
+            CheckStandardOutput("page");
+        } else {
+            std::cerr << "Writing the page " << htmlPath << std::endl;
+            drawn = page.Write(htmlPath);
+        }
     }
     NameLeftOutReads();
     return drawn;
@@ -213,41 +220,53 @@ void Exporter::CheckOutputs(std::string const& reportPath) {
             outputs.Add("the page ", Str(HtmlPage::ContigPagePath(htmlPath, static_cast<long>(k)).c_str()));
     }
     if (options.fasta.on && fastaPath != "-") outputs.Add("the FASTA file ", Str(fastaPath.c_str()));
-    if (outputs.HasExisting()) {
-        outputs.Check("the report ", Str(reportPath.c_str()));
-        outputs.Check("the ACE file ", files.GetAceFileName());
-        assembly.Begin();
-        while (Contig* contig = assembly.GetNext()) {
-            contig->Begin();
-            while (Sequence* read = contig->GetNext()) {
-                outputs.Check("the PHD file ", files.GetPhdDirectory() + read->GetPhdFile());
-                outputs.Check("the POLY file ", files.GetPolyDirectory() + read->GetName() + PolyFile::Suffix);
-            }
+    // Every file the run reads or looks for, as it is there or by its name,
+    // and the folders the project's reads are kept in.
+    outputs.Check("the report ", Str(reportPath.c_str()));
+    outputs.Check("the ACE file ", files.GetAceFileName());
+    for (Str const& path : files.GetSettingsFilePaths()) outputs.Check("the settings file ", path);
+    assembly.Begin();
+    while (Contig* contig = assembly.GetNext()) {
+        contig->Begin();
+        while (Sequence* read = contig->GetNext()) {
+            outputs.Check("the PHD file ", files.GetPhdDirectory() + read->GetPhdFile());
+            outputs.Check("the POLY file ", files.GetPolyDirectory() + read->GetName() + PolyFile::Suffix);
         }
-        for (ContigCalls const& contig : calls.contigs)
-            for (ReadInfo const& read : contig.reads) {
-                if (read.chromatFile.empty()) continue;
-                Str chromat((calls.chromatDirectory + read.chromatFile).c_str());
-                outputs.Check("the chromatogram ", chromat);
-                outputs.Check("the chromatogram ", chromat + ".gz");
-            }
     }
+    for (ContigCalls const& contig : calls.contigs)
+        for (ReadInfo const& read : contig.reads)
+            for (std::string const& name : Chromatogram::Names(calls.chromatDirectory, read.chromatFile)) {
+                outputs.Check("the chromatogram ", Str(name.c_str()));
+                outputs.Check("the chromatogram ", Str((name + ".gz").c_str()));
+            }
+    outputs.CheckOutside("the chromatogram directory ", Str(calls.chromatDirectory.c_str()));
+    outputs.CheckOutside("the PHD directory ", files.GetPhdDirectory());
+    outputs.CheckOutside("the POLY directory ", files.GetPolyDirectory());
     outputs.CheckApart();
     outputs.CheckWritable();
+}
+
+// After a write to standard output, errno cleared before it: a failure
+// ends the run, with the system's reason that the failed write left.
+void Exporter::CheckStandardOutput(char const* what) {
+    if (std::cout) return;
+    if (errno != 0) FatalError("ERROR: can not write the ", what, " to standard output: ", std::strerror(errno));
+    FatalError("ERROR: can not write the ", what, " to standard output");
 }
 
 // Writes an output whole under a hidden name and puts it in place, or to
 // standard output.
 void Exporter::Write(std::string const& path, std::string const& text, char const* what) {
     if (path == "-") {
+        errno = 0;
         std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
         std::cout.flush();
-        if (!std::cout) FatalError("ERROR: can not write the ", what, " to standard output");
+        CheckStandardOutput(what);
         return;
     }
     std::cerr << "Writing the " << what << " " << path << std::endl;
     FileWriter writer(262144L);
-    PendingFile pending(writer, Str(path.c_str()), Program);
+    PendingFile pending(writer, Str(path.c_str()), Program, PendingFile::HiddenName::Fitted);
     if (!pending.Open()) FatalError("ERROR: can not write file ", path, ": ", pending.GetErrorText());
     writer.AppendByte(text.data(), static_cast<long>(text.size()));
     if (!pending.Close() || !pending.Replace())

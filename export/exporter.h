@@ -41,6 +41,7 @@ private:
     void Write(std::string const& path, std::string const& text, char const* what);
     // Names on standard error the reads the assembly left out.
     void NameLeftOutReads() const;
+    static void CheckStandardOutput(char const* what);
 
     Assembly assembly;
     Files files;

@@ -404,7 +404,7 @@ void HtmlPage::WriteContigPage(std::string const& path, std::size_t c, std::stri
 }
 
 bool HtmlPage::WriteFile(std::string const& path, std::vector<std::string const*> const& parts) {
-    PendingFile file(writer, Str(path.c_str()), Program);
+    PendingFile file(writer, Str(path.c_str()), Program, PendingFile::HiddenName::Fitted);
     if (file.Open()) {
         for (std::string const* part : parts) writer.AppendByte(part->data(), static_cast<long>(part->size()));
         if (file.Close() && file.Replace()) return true;

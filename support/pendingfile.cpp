@@ -1,6 +1,7 @@
 #include "pendingfile.h"
 
 #include <errno.h>
+#include <limits.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -15,8 +16,8 @@ int const NewFileMode = 0666;  // less the umask, as for any new file
 
 }  // namespace
 
-PendingFile::PendingFile(FileWriter& writer, Str const& path, char const* program)
-    : writer(writer), path(path), program(program) {}
+PendingFile::PendingFile(FileWriter& writer, Str const& path, char const* program, HiddenName naming)
+    : writer(writer), path(path), program(program), naming(naming) {}
 
 PendingFile::~PendingFile() {
     if (writing) writer.Close();
@@ -32,13 +33,21 @@ bool PendingFile::Open() {
         reason = found == WrittenFile::Unknown ? std::strerror(errno) : NotRegular;
         return false;
     }
+    static long const process = ::getpid();
+    Str own(path.String() + path.FindRight('/') + 1);
+    Str suffix(".");
+    suffix.Append(program);
+    suffix.Append(process);
+    long room = NAME_MAX - 1 - suffix.Length();
+    if (naming == HiddenName::Fitted && own.Length() > room) {
+        // Cut before a character, not inside one of UTF-8's.
+        while (room > 0 && (static_cast<unsigned char>(own.Get(room)) & 0xC0) == 0x80) --room;
+        own.DeleteEnd(room);
+    }
     hidden.Copy(target.String(), target.FindRight('/') + 1);
     hidden.Append('.');
-    hidden.Append(path.String() + path.FindRight('/') + 1);
-    hidden.Append('.');
-    hidden.Append(program);
-    static long const process = ::getpid();
-    hidden.Append(process);
+    hidden.Append(own);
+    hidden.Append(suffix);
 
     // Held before it is made, so that no moment leaves it behind. A file
     // of this name is one a killed run of the same process id left, or

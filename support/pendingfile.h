@@ -1,8 +1,9 @@
 // The new version of one output file, made whole before it replaces the
 // old one. Behind symbolic links the file they name is replaced, not a
 // link: the bytes go to a hidden file of this run in that file's directory
-// (".NAME.PROGRAMPID", NAME the output's own name, PROGRAM the program
-// writing it: ".r1.phd.1.trelvik4711"), which a rename puts in its place.
+// (".NAME.PROGRAMPID", NAME the output's own name, or its start where
+// HiddenName::Fitted asks, PROGRAM the program writing it:
+// ".r1.phd.1.trelvik4711"), which a rename puts in its place.
 // Until then a signal (InterruptGuard) or a failure removes the hidden file
 // and the old file keeps its bytes; a run killed outright may leave the
 // hidden file, which no run reads.
@@ -15,9 +16,14 @@
 
 class PendingFile {
 public:
+    // How much of the output's own name the hidden name holds: all of it,
+    // or as much as leaves the hidden name no longer than a file name may
+    // be (NAME_MAX), so that an output whose own name fits can be written.
+    enum class HiddenName { Whole, Fitted };
+
     // `path`: the output as the run names it, perhaps a link; `program`:
     // the name of the program writing it, a text that lives as long.
-    PendingFile(FileWriter& writer, Str const& path, char const* program);
+    PendingFile(FileWriter& writer, Str const& path, char const* program, HiddenName naming = HiddenName::Whole);
     // Closes the writer if it still writes the hidden file, and removes
     // that file unless it has replaced the output.
     ~PendingFile();
@@ -47,6 +53,7 @@ private:
     FileWriter& writer;
     Str path;
     char const* program;
+    HiddenName naming;
     Str target;  // the file that writing to `path` reaches
     Str hidden;
     bool writing = false;  // the writer is open on the hidden file

@@ -44,26 +44,24 @@ bool OpenIfThere(FileReader& reader, Str const& path) {
 
 }  // namespace
 
-SettingsFile::Result SettingsFile::Open(FileReader& reader, Str const& currentDirectory, char const* name,
-                                        Str& path) {
-    path = currentDirectory;
-    path.Append(name);
-    if (OpenIfThere(reader, path)) return Opened;
+std::vector<Str> SettingsFile::Paths(Str const& currentDirectory, char const* name) {
+    std::vector<Str> paths = {currentDirectory + Str(name)};
     // Without a home directory this would be the working directory again.
     Str home = Directory::GetHomeDirectory();
-    if (home.Length() > 0) {
-        path = home;
-        path.Append(name);
+    if (home.Length() > 0) paths.push_back(home + Str(name));
+    if (char const* variable = std::getenv("QUORVALIX_PATH")) paths.push_back(Str(variable) + Str(name));
+    return paths;
+}
+
+SettingsFile::Result SettingsFile::Open(FileReader& reader, Str const& currentDirectory, char const* name,
+                                        Str& path) {
+    for (Str const& place : Paths(currentDirectory, name)) {
+        path = place;
         if (OpenIfThere(reader, path)) return Opened;
     }
-    char const* variable = std::getenv("QUORVALIX_PATH");
-    if (!variable) {
-        path.Clear();
-        return NotFound;
-    }
-    path = variable;
-    path.Append(name);
-    return OpenIfThere(reader, path) ? Opened : PathNotFound;
+    if (std::getenv("QUORVALIX_PATH")) return PathNotFound;
+    path.Clear();
+    return NotFound;
 }
 
 void SettingsFile::Close(FileReader& reader, Str const& path) {

@@ -4,6 +4,8 @@
 #ifndef SUPPORT_SETTINGSFILE_H
 #define SUPPORT_SETTINGSFILE_H
 
+#include <vector>
+
 #include "filereader.h"
 #include "str.h"
 
@@ -24,6 +26,8 @@ public:
     // the run with the reason (FatalError), since the user's settings
     // passed over would change the run.
     static Result Open(FileReader& reader, Str const& currentDirectory, char const* name, Str& path);
+    // The places Open looks in, in its order.
+    static std::vector<Str> Paths(Str const& currentDirectory, char const* name);
     // Closes the file once its lines are read; a read that failed ends the
     // run (FatalError): what was read is not the whole file.
     static void Close(FileReader& reader, Str const& path);

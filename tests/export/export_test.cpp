@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -298,6 +299,10 @@ TEST(ExportTest, AReportThatIsNotTheProjectsIsRefused) {
          "PROJECT/edit_dir/example.ace: the report lists contig Contig9, which the ACE file does not hold"},
         {"another read", [&replace](Project& p) { replace(p, "edit_dir/quorvalix.out", "s02f   C  T", "s02x   C  T"); },
          {}, "line 34 of the report (contig Contig1, position 91) names read s02x, which the contig does not hold"},
+        {"a SAMPLE row of another read",
+         [&replace](Project& p) { replace(p, "edit_dir/quorvalix.out", "BEGIN_SAMPLE\ns01f", "BEGIN_SAMPLE\ns01x"); }, {},
+         "line 87 of the report (contig Contig1, the SAMPLE row of read s01x) names read s01x, which the contig does "
+         "not hold"},
         {"other flanks", [&replace](Project& p) { replace(p, "edit_dir/quorvalix.out", "TACGCCTTAC  C", "TACGCCTTAA  C"); },
          {}, "line 27 of the report (contig Contig1, position 91) shows the flanks TACGCCTTAA/TGCTGTGCCA; the reads of "
              "the project give TACGCCTTAC/TGCTGTGCCA"},
@@ -693,4 +698,207 @@ TEST(ExportTest, SwappedChromatogramsAreNamedAndNotDrawn) {
     EXPECT_EQ(Count(page, "<svg"), 36 - 6 + 1);
     EXPECT_EQ(Count(page, "<td class=miss>no trace: trace file "), 6);
     EXPECT_TRUE(project.Read("edit_dir/quorvalix.vcf").compare(0, 20, "##fileformat=VCFv4.2") == 0);
+}
+
+namespace {
+
+// A project as trelvik makes it from ABIF traces: chromat_dir/r1.ab1 and
+// r2.ab1 (one real trace twice), whose PHD files name them without the
+// extension (CHROMAT_FILE: r1); an ACE file of one contig of both reads as
+// they are; a settings file in the project folder; a detector run's report.
+class TrelvikProject {
+public:
+    TrelvikProject() : root(dir.Path() + "/") {}
+    // False, with the reason, when a step fails.
+    std::string Make(std::string const& trace) {
+        for (char const* sub : {"chromat_dir", "phd_dir", "poly_dir", "edit_dir"}) MakeDir(root + sub);
+        for (char const* read : {"r1", "r2"}) dir.Write(std::string("chromat_dir/") + read + ".ab1", TempDir::ReadFile(trace));
+        RunResult trelvik = RunProgram({QUORVALIX_TRELVIK, "-dir", root}, root, Environment());
+        if (trelvik.status != 0) return "trelvik: " + trelvik.err;
+        std::string ace = "AS 1 2\n\n", reads;
+        std::string consensus;
+        for (char const* read : {"r1", "r2"}) {
+            std::string phd = dir.Read(std::string("phd_dir/") + read + ".phd.1");
+            if (phd.find("CHROMAT_FILE: " + std::string(read) + "\n") == std::string::npos) return "no CHROMAT_FILE";
+            std::string bases;
+            std::istringstream dna(phd.substr(phd.find("BEGIN_DNA\n") + 10));
+            for (std::string line; std::getline(dna, line) && line != "END_DNA";) bases += line.substr(0, 1);
+            size_t time = phd.find("TIME: ");
+            reads += "RD " + std::string(read) + " " + std::to_string(bases.size()) + " 0 0\n" + bases + "\n\nQA 1 " +
+                     std::to_string(bases.size()) + " 1 " + std::to_string(bases.size()) + "\nDS CHROMAT_FILE: " + read +
+                     " PHD_FILE: " + read + ".phd.1 " + phd.substr(time, phd.find('\n', time) - time) + "\n\n";
+            consensus = bases;
+        }
+        ace += "CO Contig1 " + std::to_string(consensus.size()) + " 2 1 U\n" + consensus + "\n\nBQ\n";
+        for (size_t k = 0; k < consensus.size(); ++k) ace += " 20";
+        ace += "\n\nAF r1 U 1\nAF r2 U 1\nBS 1 " + std::to_string(consensus.size()) + " r1\n\n" + reads;
+        dir.Write("edit_dir/project.ace", ace);
+        dir.Write(".quorvalixrc", "# the project's settings\n");
+        RunResult detector = Quorvalix({"-output"}, root);
+        return detector.status == 0 ? "" : "quorvalix: " + detector.err;
+    }
+    std::string const& Root() const { return root; }
+    // Every entry under the project folder: a file's bytes, a link's target.
+    std::map<std::string, std::string> Files() const {
+        std::map<std::string, std::string> files;
+        Collect("", files);
+        return files;
+    }
+
+private:
+    void Collect(std::string const& sub, std::map<std::string, std::string>& files) const {
+        for (std::string const& name : ListDir(root + sub)) {
+            std::string path = root + sub + name;
+            struct stat status;
+            lstat(path.c_str(), &status);
+            if (S_ISDIR(status.st_mode)) {
+                Collect(sub + name + "/", files);
+            } else if (S_ISLNK(status.st_mode)) {
+                char target[4096];
+                ssize_t n = readlink(path.c_str(), target, sizeof target);
+                files[sub + name] = "-> " + std::string(target, n > 0 ? static_cast<size_t>(n) : 0);
+            } else {
+                files[sub + name] = TempDir::ReadFile(path);
+            }
+        }
+    }
+
+    TempDir dir;
+    std::string root;
+};
+
+}  // namespace
+
+// No output of the export goes over a file of the project, or where a later
+// run would read one: the chromatogram a PHD file names without its
+// extension (r1 is r1.ab1), each name the trace lookup tries, the PHD and
+// POLY files, the settings file, the report, the ACE file, also through a
+// hard link, a symbolic link and "..". Nor does one go into the folders of
+// the reads' files at all. Each is refused with status 1 before anything is
+// written, and every byte of the project stays.
+TEST(ExportTest, NoOutputGoesOverOrAmongTheProjectsFiles) {
+    std::string const trace = std::string(QUORVALIX_SHARED_DATA) + "/projects/cutepeaks/A_forward.ab1";
+    if (!Exists(trace)) GTEST_SKIP() << "no sample traces at " << trace;
+    TrelvikProject project;
+    ASSERT_EQ(project.Make(trace), "");
+    std::string const& root = project.Root();
+    ASSERT_EQ(link((root + "phd_dir/r1.phd.1").c_str(), (root + "hard").c_str()), 0);
+    ASSERT_EQ(symlink("chromat_dir/r2.ab1", (root + "soft").c_str()), 0);
+    ASSERT_EQ(symlink("chromat_dir/r2.abi.gz", (root + "dangling").c_str()), 0);
+    std::map<std::string, std::string> const before = project.Files();
+    struct Case {
+        char const* output;  // from the project folder
+        std::string clash;   // what the message says of it
+    } const cases[] = {
+        {"chromat_dir/r1.ab1", " is the chromatogram PROJECT/chromat_dir/r1.ab1"},
+        {"chromat_dir/r1.ab1.gz", " would be read as the chromatogram PROJECT/chromat_dir/r1.ab1.gz"},
+        {"chromat_dir/r1", " would be read as the chromatogram PROJECT/chromat_dir/r1"},
+        {"chromat_dir/r2.scf", " would be read as the chromatogram PROJECT/chromat_dir/r2.scf"},
+        {"edit_dir/../chromat_dir/r2.abi.gz", " would be read as the chromatogram PROJECT/chromat_dir/r2.abi.gz"},
+        {"phd_dir/r1.phd.1", " is the PHD file PROJECT/phd_dir/r1.phd.1"},
+        {"poly_dir/r2.poly", " is the POLY file PROJECT/poly_dir/r2.poly"},
+        {"./.quorvalixrc", " is the settings file PROJECT/.quorvalixrc"},
+        {"edit_dir/quorvalix.out", " is the report PROJECT/edit_dir/quorvalix.out"},
+        {"edit_dir/project.ace", " is the ACE file PROJECT/edit_dir/project.ace"},
+        {"./hard", " is the PHD file PROJECT/phd_dir/r1.phd.1"},
+        {"./soft", " is the chromatogram PROJECT/chromat_dir/r2.ab1"},
+        {"./dangling", " would be read as the chromatogram PROJECT/chromat_dir/r2.abi.gz"},
+        {"chromat_dir/notes", " lies in the chromatogram directory PROJECT/chromat_dir/, whose files are the project's"},
+        {"phd_dir/r3.phd.1", " lies in the PHD directory PROJECT/phd_dir/, whose files are the project's"},
+        {"edit_dir/../poly_dir/x", " lies in the POLY directory PROJECT/poly_dir/, whose files are the project's"},
+    };
+    struct Kind {
+        char const* option;
+        char const* what;
+    } const kinds[] = {{"-vcf", "ERROR: the VCF file "}, {"-html", "ERROR: the page "}, {"-fasta", "ERROR: the FASTA file "}};
+    for (Case const& c : cases) {
+        for (Kind const& kind : kinds) {
+            SCOPED_TRACE(std::string(kind.option) + " " + c.output);
+            RunResult run = Export({kind.option, c.output}, root);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_NE(Masked(run.err, root).find(kind.what + std::string("PROJECT/") + c.output + c.clash), std::string::npos)
+                << run.err;
+            EXPECT_TRUE(project.Files() == before) << "the project changed";
+        }
+    }
+    // Beside them the outputs are written.
+    RunResult run = Export({"-vcf", "./.quorvalixrc.vcf", "-html", "-fasta"}, root);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Exists(root + ".quorvalixrc.vcf") && Exists(root + "edit_dir/quorvalix.html") &&
+                Exists(root + "edit_dir/quorvalix.fasta"));
+}
+
+// An output whose own name is as long as a file name may be (255 bytes,
+// here of two-byte letters) is written: its hidden name keeps only the
+// start of it, and nothing hidden stays behind.
+TEST(ExportTest, AnOutputWhoseNameFitsIsWritten) {
+    Project project;
+    ASSERT_EQ(Quorvalix(flags, project.Root()).status, 0);
+    std::string longest;
+    for (int k = 0; k < 125; ++k) longest += "\xc3\xa9";  // é
+    longest += "x.vcf";
+    ASSERT_EQ(longest.size(), 255u);
+    // The page's name leaves room for its contigs' pages (NAME.1.html).
+    std::string page = longest.substr(0, 244) + ".html";
+    RunResult run = Export({"-vcf", longest, "-html", page, "-fasta", longest + "a"}, project.Root());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(longest + "a: File name too long\n"), std::string::npos) << "a name that does not fit: " << run.err;
+    run = Export({"-vcf", longest, "-html", page}, project.Root());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(project.Read("edit_dir/" + longest).compare(0, 20, "##fileformat=VCFv4.2"), 0);
+    EXPECT_NE(project.Read("edit_dir/" + page).find("<svg"), std::string::npos);
+    EXPECT_EQ(HiddenFiles({project.Path("edit_dir/")}), "");
+}
+
+// A file the system fails to open, query or read (strace injects the
+// error), or standard output that takes no more, is named as such with the
+// system's reason: never taken for a file of another project, a file that
+// is not there or one of the wrong kind.
+TEST(ExportTest, AFailedCallIsNamedWithTheSystemsReason) {
+    std::string strace = FindProgram("strace");
+    if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+    struct Case {
+        char const* file;
+        char const* call;
+        char const* error;
+        std::vector<std::string> args;
+        char const* message;
+    } const cases[] = {
+        {"poly_dir/s02f.poly", "openat", "EIO", {"-vcf", "-"},
+         "ERROR: can not read the file PROJECT/poly_dir/s02f.poly: Input/output error"},
+        {"poly_dir/s02f.poly", "openat", "EACCES", {"-vcf", "-"},
+         "ERROR: can not read the file PROJECT/poly_dir/s02f.poly: Permission denied"},
+        {"poly_dir/s02f.poly", "read", "EIO", {"-vcf", "-"},
+         "ERROR: can not read the file PROJECT/poly_dir/s02f.poly: Input/output error"},
+        {"phd_dir/s03r.phd.1", "openat", "EIO", {"-vcf", "-"},
+         "ERROR: cannot open the PHD file PROJECT/phd_dir/s03r.phd.1: Input/output error"},
+        {"edit_dir/example.ace", "openat", "EACCES", {"-vcf", "-"},
+         "ERROR: can not open the ACE file PROJECT/edit_dir/example.ace: Permission denied"},
+        {"edit_dir/quorvalix.out", "newfstatat", "EIO", {"-vcf", "-"},
+         "ERROR: can not read the report PROJECT/edit_dir/quorvalix.out: Input/output error"},
+        {"edit_dir/quorvalix.out", "read", "EIO", {"-vcf", "-"},
+         "ERROR: can not read the report PROJECT/edit_dir/quorvalix.out: Input/output error"},
+        {"chromat_dir/s05r.gz", "openat", "EIO", {"-html", "-"},
+         "ERROR: read s05r: can not read trace file PROJECT/chromat_dir/s05r.gz: Input/output error"},
+    };
+    Project project;
+    ASSERT_EQ(Quorvalix(flags, project.Root()).status, 0);
+    std::map<std::string, std::string> const before = project.Files();
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.call + " " + c.error);
+        std::vector<std::string> argv = {strace, "-qq", "-o", "/dev/null", "-P", project.Path(c.file), "-e",
+                                         std::string("trace=") + c.call, "-e",
+                                         std::string("inject=") + c.call + ":error=" + c.error, QUORVALIX_EXPORT};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        RunResult run = RunProgram(argv, project.Root(), Environment());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(Masked(run.err, project.Root()).find(std::string(c.message) + "\n"), std::string::npos) << run.err;
+        EXPECT_TRUE(project.Files() == before) << "the project changed";
+    }
+    for (char const* output : {"-vcf", "-html", "-fasta"}) {
+        RunResult full = RunProgram({"/bin/sh", "-c", "exec \"$0\" \"$1\" - >/dev/full", QUORVALIX_EXPORT, output},
+                                    project.Root(), Environment());
+        EXPECT_EQ(full.status, 1);
+        EXPECT_NE(full.err.find(" to standard output: No space left on device\n"), std::string::npos) << full.err;
+    }
 }
