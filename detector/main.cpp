@@ -4,8 +4,10 @@
 #include <iostream>
 
 #include "quorvalix.h"
+#include "standardoutput.h"
 
 int main(int argc, char** argv) {
+    StandardOutput::Watch();
     Quorvalix quorvalix;
     try {
         quorvalix.Run(argc, argv);

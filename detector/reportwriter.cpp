@@ -8,6 +8,7 @@
 #include "files.h"
 #include "parameters.h"
 #include "reportlayout.h"
+#include "standardoutput.h"
 #include "vector.h"
 
 namespace {
@@ -623,7 +624,7 @@ void Files::WriteOutFile() {
     if (output) {
         output->Finish();
     } else if (!coutWriter.Close()) {
-        FatalError("ERROR: can not write the report to standard output");
+        FatalError("ERROR: can not write the report to standard output: ", StandardOutput::GetErrorText());
     }
 }
 

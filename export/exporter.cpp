@@ -21,6 +21,7 @@
 #include "polyfile.h"
 #include "quorvalix.h"
 #include "reportreader.h"
+#include "standardoutput.h"
 #include "strtext.h"
 #include "vcfwriter.h"
 #include "wholefile.h"
@@ -117,7 +118,6 @@ bool Exporter::Run(int argc, char** argv) {
     if (options.html.on) {
         HtmlPage page(calls, options.flank);
         if (htmlPath == "-") {
-            errno = 0;
             drawn = page.Write(std::cout);
             CheckStandardOutput("page");
         } else {
@@ -246,19 +246,17 @@ void Exporter::CheckOutputs(std::string const& reportPath) {
     outputs.CheckWritable();
 }
 
-// After a write to standard output, errno cleared before it: a failure
-// ends the run, with the system's reason that the failed write left.
+// After a write to standard output: a failure ends the run, with the
+// system's reason for the first failed write.
 void Exporter::CheckStandardOutput(char const* what) {
-    if (std::cout) return;
-    if (errno != 0) FatalError("ERROR: can not write the ", what, " to standard output: ", std::strerror(errno));
-    FatalError("ERROR: can not write the ", what, " to standard output");
+    if (!std::cout)
+        FatalError("ERROR: can not write the ", what, " to standard output: ", StandardOutput::GetErrorText());
 }
 
 // Writes an output whole under a hidden name and puts it in place, or to
 // standard output.
 void Exporter::Write(std::string const& path, std::string const& text, char const* what) {
     if (path == "-") {
-        errno = 0;
         std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
         std::cout.flush();
         CheckStandardOutput(what);

@@ -5,9 +5,11 @@
 #include <iostream>
 
 #include "exporter.h"
+#include "standardoutput.h"
 #include "unexpectederror.h"
 
 int main(int argc, char** argv) {
+    StandardOutput::Watch();
     Exporter exporter;
     try {
         return exporter.Run(argc, argv) ? 0 : 1;

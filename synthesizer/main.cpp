@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "fileio.h"
+#include "standardoutput.h"
 #include "str.h"
 #include "writer.h"
 
@@ -93,6 +94,7 @@ bool WriteRecord(Writer& writer, Str& name, Str& sequence, long number) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    StandardOutput::Watch();
     if (argc < 2) {
         std::cerr << "\nERROR: no file name was specified.\n" << std::endl;
         return 1;
@@ -162,7 +164,7 @@ int main(int argc, char** argv) {
     // reader has gone while SIGPIPE is ignored) fail the run: the files
     // written went unannounced.
     if (!std::cout) {
-        std::cerr << "\nERROR: can not write to standard output" << std::endl;
+        std::cerr << "\nERROR: can not write to standard output: " << StandardOutput::GetErrorText() << std::endl;
         return 1;
     }
     return failed ? 1 : 0;

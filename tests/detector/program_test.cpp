@@ -177,7 +177,7 @@ TEST(ProgramTest, ExitStatuses) {
     // A report that cannot reach standard output fails the run.
     RunResult full = RunQuorvalix({}, project.Root(), {}, "/dev/full");
     EXPECT_EQ(full.status, 1);
-    EXPECT_NE(full.err.find("ERROR: can not write the report to standard output" + terminating), std::string::npos)
+    EXPECT_NE(full.err.find("ERROR: can not write the report to standard output: No space left on device" + terminating), std::string::npos)
         << full.err;
 }
 

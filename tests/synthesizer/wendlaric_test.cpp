@@ -403,12 +403,16 @@ TEST_F(Synthetic, ConsoleThatTakesNoAnnouncementFailsTheRun) {
     std::string fasta;
     for (int i = 0; i < 300; ++i) fasta += ">r" + std::to_string(i) + std::string(200, 'x') + "\nACGT\n";
     WriteFile(Edit("in.fa"), fasta);
-    std::string const failed = "\nERROR: can not write to standard output\n";
-    for (std::string const command : {"\"$0\" in.fa >/dev/full", "trap '' PIPE; \"$0\" in.fa | exit 0"}) {
-        SCOPED_TRACE(command);
-        RunResult run = RunProgram({bash, "-c", command + "; echo \"status ${PIPESTATUS[0]}\" >&2", WENDLARIC_PATH},
+    struct Case {
+        std::string command;
+        char const* reason;
+    } const cases[] = {{"\"$0\" in.fa >/dev/full", "No space left on device"},
+                       {"trap '' PIPE; \"$0\" in.fa | exit 0", "Broken pipe"}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.command);
+        RunResult run = RunProgram({bash, "-c", c.command + "; echo \"status ${PIPESTATUS[0]}\" >&2", WENDLARIC_PATH},
                                    Edit(""));
-        EXPECT_EQ(run.err, failed + "status 1\n");
+        EXPECT_EQ(run.err, std::string("\nERROR: can not write to standard output: ") + c.reason + "\nstatus 1\n");
         EXPECT_EQ(ListDir(project + "/phd_dir").size(), 300u);
         EXPECT_EQ(ListDir(project + "/poly_dir").size(), 300u);
         EXPECT_EQ(HiddenFiles({project + "/chromat_dir/", project + "/phd_dir/", project + "/poly_dir/"}), "");
