@@ -332,6 +332,7 @@ private:
             // taken as found by the detector.
             if (!site.detected && !site.manual) site.detected = reported.hasGenotype || !reported.hasColumnGenotype;
             if (!Place(site, column, snp)) continue;
+            if (site.manual) MarkedSnp(site);
             site.alleles.push_back(std::string(1, coordinates.Base(column)));
             for (char allele : snp.alleles)
                 AlleleIndex(site.alleles, std::string(1, coordinates.IsComplementBase() ? ComplementBase(allele) : allele));
@@ -352,6 +353,17 @@ private:
             }
             out.sites.push_back(std::move(site));
         }
+    }
+
+    // The type and comment of the consensus tag that marks a SNP site.
+    void MarkedSnp(Site& site) {
+        contig.StartManualSites();
+        while (ManualSite* marked = contig.GetManualSite())
+            if (marked->GetPosition() == site.column) {
+                site.tagType = Text(marked->GetTagName());
+                site.comment = Trimmed(Text(marked->GetComment()));
+                return;
+            }
     }
 
     // The column of a read's indel from the position the report gives.

@@ -63,7 +63,7 @@ struct Site {
     std::vector<std::string> alleles;
     int score = -1;       // the site's score, or its rank when the run gave ranks; -1 when none
     long indelLength = 0;  // of an indel site
-    std::string tagType;   // manual indel or verified site: the tag's type
+    std::string tagType;   // site marked by hand or verified: the tag's type
     std::string comment;   // and its comment
     // Grouped by sample in CallSet::samples order; within a sample, the
     // reads in the contig's order.

@@ -434,33 +434,48 @@ TEST(ExportTest, PositionsAreTheReferenceReadsOwn) {
 }
 
 // Sites the user marked in the ACE file, with the tag types of the settings
-// file: a SNP site the detector did not confirm (below the score limit), a
-// verified tag on a detected SNP and one where there is no site, and an
-// indel marked over three consensus bases, which the reads do not carry.
+// file: a SNP site the detector did not confirm (below the score limit),
+// with the tag's type and comment, a verified tag on a detected SNP and one
+// where there is no site, and an indel marked over three consensus bases,
+// which the reads do not carry. The page's headings show each tag.
 TEST(ExportTest, SitesMarkedByHandAreFlagged) {
     Project project;
     project.Write(".quorvalixrc", "columntag manualSnp\nverifiedtag verified\ncolumnindeltag markedIndel\n");
     project.Write("edit_dir/example.ace", project.Read("edit_dir/example.ace") +
-                                              "\nCT{\nContig1 manualSnp consed 150 150 061210:100000\n}\n"
+                                              "\nCT{\nContig1 manualSnp consed 150 150 061210:100000\n"
+                                              "COMMENT{\nlooks odd; C?\nC}\n}\n"
                                               "\nCT{\nContig1 verified consed 181 181 061210:100000\n"
                                               "COMMENT{\nchecked by hand\nC}\n}\n"
                                               "\nCT{\nContig1 verified consed 200 200 061210:100000\n}\n"
                                               "\nCT{\nContig1 markedIndel consed 250 252 061210:100000\n}\n");
     ASSERT_EQ(Quorvalix(flags, project.Root()).status, 0);
-    // Started in the edit directory, as the detector may be.
-    RunResult run = Export({"-vcf", "-"}, project.Root() + "edit_dir");
+    std::vector<std::string> records = {
+        "91 T C ",
+        "150 G . MANUAL;NOTDETECTED;TAG=manualSnp;COMMENT=looks%20odd%3B%20C?",
+        "181 G T VERIFIED;TAG=verified;COMMENT=checked%20by%20hand",
+        "200 G . VERIFIED;TAG=verified",
+        "249 GAAT G INDEL;MANUAL;NOTDETECTED;TAG=markedIndel;CONSPOS=250",
+        "291 G GGAT INDEL",
+    };
+    RunResult run = Export({"-vcf", "-"}, project.Root());
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Records(run.out), (std::vector<std::string>{
-                                    "91 T C ",
-                                    "150 G . MANUAL;NOTDETECTED",
-                                    "181 G T VERIFIED;TAG=verified;COMMENT=checked%20by%20hand",
-                                    "200 G . VERIFIED;TAG=verified",
-                                    "249 GAAT G INDEL;MANUAL;NOTDETECTED;TAG=markedIndel;CONSPOS=250",
-                                    "291 G GGAT INDEL",
-                                }));
+    EXPECT_EQ(Records(run.out), records);
     EXPECT_NE(run.out.find("\tLowScore\t"), std::string::npos);
     EXPECT_NE(run.out.find("##FILTER=<ID=LowScore,Description=\"Site score below the run's score limit of 70"),
               std::string::npos);
+    RunResult page = Export({"-html", "-"}, project.Root());
+    ASSERT_EQ(page.status, 0) << page.err;
+    for (char const* heading : {"Contig1 150: SNP G, score 0</h2><p>tag manualSnp (looks odd; C?), ",
+                                "Contig1 181: SNP G/T, score 99</h2><p>tag verified (checked by hand), ",
+                                "Contig1 249: indel GAAT/G</h2><p>consensus position 250, tag markedIndel, "})
+        EXPECT_NE(page.out.find(heading), std::string::npos) << heading;
+    // Started in the edit directory, as the detector may be, the export
+    // reads the settings file there, as the detector would: none, so the
+    // manual SNP site is known from the report alone, without its tag.
+    RunResult inEditDir = Export({"-vcf", "-"}, project.Root() + "edit_dir");
+    ASSERT_EQ(inEditDir.status, 0) << inEditDir.err;
+    records[1] = "150 G . MANUAL;NOTDETECTED";
+    EXPECT_EQ(Records(inEditDir.out), records);
     std::string bcftools = Bcftools();
     if (bcftools.empty()) return;
     project.Write("out.vcf", run.out);
