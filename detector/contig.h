@@ -73,6 +73,8 @@ public:
     RepeatSite* GetRepeatSite() { return static_cast<RepeatSite*>(repeatSites.GetNext()); }
     void StartManualIndels() { manualIndels.Begin(); }
     ManualSite* GetManualIndel() { return static_cast<ManualSite*>(manualIndels.GetNext()); }
+    void StartManualSites() { manualSites.Begin(); }
+    ManualSite* GetManualSite() { return static_cast<ManualSite*>(manualSites.GetNext()); }
     void StartVerifiedSites() { verifiedSites.Begin(); }
     ManualSite* GetVerifiedSite() { return static_cast<ManualSite*>(verifiedSites.GetNext()); }
     void StartManualGenotypes() { manualGenotypes.Begin(); }

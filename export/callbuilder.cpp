@@ -84,6 +84,20 @@ private:
     bool complement;
 };
 
+// The sequence of a contig the report does not hold, which no run
+// re-called: its reference read in its own orientation, else the ACE
+// file's consensus without pads.
+std::string AceSequence(Contig& contig) {
+    TextSequence& reference = *contig.GetReferenceSequence();
+    if (reference.IsValid()) return Coordinates(reference).Whole();
+    std::string bases;
+    for (long column = 0; column < contig.GetColumnCount(); ++column) {
+        char letter = contig.GetColumnBase(column);
+        if (letter != '*') bases += BaseChannel(letter) >= 0 ? letter : 'N';
+    }
+    return bases;
+}
+
 // The run's source rule, as the report records it ("1 3" or "/_").
 struct SourceRule {
     bool on = false;
@@ -166,7 +180,7 @@ CallSet CallBuilder::Build() {
                       " reads, which the report does not list");
             ContigCalls single;
             single.name = Text(contig->GetName());
-            single.sequence = Coordinates(*contig->GetConsensusSequence()).Whole();
+            single.sequence = AceSequence(*contig);
             calls.contigs.push_back(std::move(single));
             continue;
         }
@@ -324,6 +338,7 @@ private:
             // taken as found by the detector.
             if (!site.detected && !site.manual) site.detected = reported.hasGenotype || !reported.hasColumnGenotype;
             if (!Place(site, column, snp)) continue;
+            if (site.manual) MarkedSnp(site);
             site.alleles.push_back(std::string(1, coordinates.Base(column)));
             for (char allele : snp.alleles)
                 AlleleIndex(site.alleles, std::string(1, coordinates.IsComplementBase() ? ComplementBase(allele) : allele));
@@ -344,6 +359,17 @@ private:
             }
             out.sites.push_back(std::move(site));
         }
+    }
+
+    // The type and comment of the consensus tag that marks a SNP site.
+    void MarkedSnp(Site& site) {
+        contig.StartManualSites();
+        while (ManualSite* marked = contig.GetManualSite())
+            if (marked->GetPosition() == site.column) {
+                site.tagType = Text(marked->GetTagName());
+                site.comment = Trimmed(Text(marked->GetComment()));
+                return;
+            }
     }
 
     // The column of a read's indel from the position the report gives.
@@ -393,11 +419,13 @@ private:
                 while (read.GetColumnLetter(end + 1) == '*') ++end;
                 runEnd = std::max(runEnd, end);
             }
+            // The other reads with a base at the site's column.
             std::vector<Sequence*> others;
             for (Sequence* read : reads) {
                 bool isListed = false;
                 for (auto const& entry : listed) isListed = isListed || entry.first == read;
-                if (!isListed && read->IsValidSite(column)) others.push_back(read);
+                char letter = read->GetColumnLetter(column);
+                if (!isListed && letter != 0 && letter != '*') others.push_back(read);
             }
             if (homozygous)
                 PadRunAlleles(site, column + 1, runEnd, listed, others, first);
@@ -420,7 +448,8 @@ private:
         std::vector<std::string> seen;
         std::string event;
         for (Sequence* read : others)
-            if (ReadEvent(*read, first, last, event) && counts[event]++ == 0) seen.push_back(event);
+            if (read->IsValidSite(site.column) && ReadEvent(*read, first, last, event) && counts[event]++ == 0)
+                seen.push_back(event);
         std::string without = seen.empty() ? coordinates.Bases(first, last) : seen.front();
         for (std::string const& candidate : seen)
             if (counts[candidate] > counts[without]) without = candidate;
@@ -437,11 +466,7 @@ private:
             call.alleles[1] = with;
             site.calls.push_back(call);
         }
-        for (Sequence* read : others) {
-            Call call = MakeCall(*read, read->GetSequencePosition(), "no indel");
-            call.alleles[0] = call.alleles[1] = withoutIndex;
-            site.calls.push_back(call);
-        }
+        for (Sequence* read : others) AddWithout(site, *read, first, last, without.size(), withoutIndex);
         out.sites.push_back(std::move(site));
     }
 
@@ -463,12 +488,57 @@ private:
             call.alleles[1] = 1;
             site.calls.push_back(call);
         }
-        for (Sequence* read : others) {
-            Call call = MakeCall(*read, read->GetSequencePosition(), "no indel");
-            call.alleles[0] = call.alleles[1] = 0;
-            site.calls.push_back(call);
-        }
+        // The indel may take the reported base and the bases after it, as
+        // many as its length.
+        long last = column;
+        for (long bases = 1; bases < site.indelLength && consensus.GetColumnLetter(last + 1) != 0;)
+            if (consensus.GetColumnLetter(++last) != '*') ++bases;
+        for (Sequence* read : others) AddWithout(site, *read, column, last, ConsensusBases(column, last), 0);
         out.sites.push_back(std::move(site));
+    }
+
+    // The consensus bases over columns first..last.
+    size_t ConsensusBases(long first, long last) const {
+        size_t count = 0;
+        for (long column = first; column <= last; ++column) {
+            char letter = consensus.GetColumnLetter(column);
+            count += letter != 0 && letter != '*';
+        }
+        return count;
+    }
+
+    // Why a read the report gives no indel of its own at an indel over
+    // columns first..last has no genotype there (UnfitReason bits; 0 when
+    // it is genotyped without the indel): its usable region must hold a
+    // base before the indel and one after it, and its aligned bases there
+    // be as many as a read without the indel holds (`bases`).
+    static int Unfit(Sequence const& read, long first, long last, size_t bases) {
+        int unfit = 0;
+        long n = read.GetLength(), left = read.GetLeftLimit(), right = read.GetRightLimit();
+        long from = read.GetComplement() ? n - right + 1 : left;
+        long to = read.GetComplement() ? n - left + 1 : right;
+        long firstColumn = left >= 1 && left <= right ? read.GetAlignedPosition(from) : -1;
+        long lastColumn = firstColumn >= 0 ? read.GetAlignedPosition(to) : -1;
+        if (firstColumn < 0 || firstColumn >= first || lastColumn <= last) unfit |= Unspanned;
+        std::string event;
+        if (ReadEvent(read, first, last, event) && event.size() != bases) unfit |= AlignedIndel;
+        return unfit;
+    }
+
+    // A read with a base at an indel site's column that the report gives no
+    // indel: genotyped without the indel (allele `without`) where its
+    // usable region spans the indel and its aligned bases hold none; else
+    // listed without a genotype where it is usable at the column or its
+    // aligned bases hold an indel, and left out otherwise.
+    void AddWithout(Site& site, Sequence& read, long first, long last, size_t bases, int without) {
+        bool usable = read.IsValidSite(site.column);
+        int unfit = Unfit(read, first, last, bases);
+        if (!usable && !(unfit & AlignedIndel)) return;
+        if (!usable) unfit |= Unspanned;
+        Call call = MakeCall(read, read.GetSequencePosition(), unfit ? "no genotype" : "no indel");
+        call.unfit = unfit;
+        if (!unfit) call.alleles[0] = call.alleles[1] = without;
+        site.calls.push_back(call);
     }
 
     // The marked bases and the comment of a manual indel's row. The flank
@@ -542,9 +612,15 @@ private:
                 site.alleles = {coordinates.Allele(base, bases), coordinates.Allele(base, "")};
             for (auto it = rows.first; it != rows.second; ++it) {
                 ReportedIndelTag const& tag = *it->second;
-                Call call = MakeCall(Read(tag.read, tag), tag.readPosition, tag.tag);
-                call.alleles[0] = 0;
-                call.alleles[1] = tag.tag == site.tagType ? 0 : 1;
+                Sequence& read = Read(tag.read, tag);
+                bool without = tag.tag == site.tagType;
+                int unfit = without ? Unfit(read, first, last, ConsensusBases(first, last)) : 0;
+                Call call = MakeCall(read, tag.readPosition, unfit ? "no genotype" : tag.tag);
+                call.unfit = unfit;
+                if (!unfit) {
+                    call.alleles[0] = 0;
+                    call.alleles[1] = without ? 0 : 1;
+                }
                 site.calls.push_back(call);
             }
             out.sites.push_back(std::move(site));

@@ -33,6 +33,23 @@ struct ReadInfo {
     std::vector<long> peaks;
 };
 
+// Why a read without an indel of its own in the report has no genotype at
+// an indel site: bits of Call::unfit. Each is a filter of the VCF file
+// (`id`), and `text` says it on the page.
+enum UnfitReason {
+    Unspanned = 1,     // its usable region does not reach past both ends of the indel
+    AlignedIndel = 2,  // its aligned bases hold another length there than a read without the indel
+};
+struct UnfitText {
+    int reason;
+    char const* id;
+    char const* text;
+};
+inline constexpr UnfitText UnfitTexts[] = {
+    {Unspanned, "Unspanned", "its usable region does not span the indel"},
+    {AlignedIndel, "AlignedIndel", "its aligned bases in the ACE file hold an indel there"},
+};
+
 // One read's genotype at one site.
 struct Call {
     int read = -1;                 // index into ContigCalls::reads
@@ -40,6 +57,7 @@ struct Call {
     int score = -1;                // the read's score (or rank) at the site; -1 when the report gives none
     long readPosition = 0;         // base number in the PHD file, trace order
     std::string reportText;        // the genotype as the report writes it: "C T", "+- 2", "-- 3", "no indel"
+    int unfit = 0;                 // UnfitReason bits of a read left without a genotype
 
     bool IsHeterozygous() const { return alleles[0] >= 0 && alleles[1] >= 0 && alleles[0] != alleles[1]; }
 };
@@ -68,7 +86,7 @@ struct Site {
     // does) within position + cipos[0] .. position + cipos[1].
     bool imprecise = false;
     long cipos[2] = {0, 0};
-    std::string tagType;   // manual indel or verified site: the tag's type
+    std::string tagType;   // site marked by hand or verified: the tag's type
     std::string comment;   // and its comment
     // Grouped by sample in CallSet::samples order; within a sample, the
     // reads in the contig's order.

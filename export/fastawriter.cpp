@@ -3,6 +3,7 @@
 std::string FastaWriter::Text(CallSet const& calls) {
     std::string out;
     for (ContigCalls const& contig : calls.contigs) {
+        if (contig.sequence.empty()) continue;  // as the VCF file's header leaves it out
         out += '>';
         out += contig.name;
         out += '\n';

@@ -330,6 +330,13 @@ void HtmlPage::DrawSite(ContigCalls const& contig, Site const& site, long number
             AppendName(out, calls.samples[static_cast<std::size_t>(read.sample)]);
         out += "<td>";
         AppendAlleleText(out, Genotype(site, call));
+        char const* separator = ": ";
+        for (UnfitText const& reason : UnfitTexts)
+            if (call.unfit & reason.reason) {
+                out += separator;
+                HtmlText::Append(out, reason.text);
+                separator = "; ";
+            }
         if (call.IsHeterozygous()) out += " <b>het</b>";
         out += "<td>";
         AppendNumberOrNone(out, call.score);

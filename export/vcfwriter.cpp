@@ -11,6 +11,7 @@ struct Used {
     bool indel = false, manual = false, notDetected = false, verified = false, tag = false, comment = false;
     bool consensusPosition = false, indelLength = false, lowScore = false, discordant = false, symbolic = false;
     bool imprecise = false;
+    int unfit = 0;  // the UnfitReason bits of the reads left without a genotype
 };
 
 bool Differs(Site const& site) { return site.position != site.consensusPosition; }
@@ -32,6 +33,59 @@ std::string Genotype(int a, int b) {
     if (a < 0 || b < 0) return "./.";
     if (a > b) std::swap(a, b);
     return std::to_string(a) + "/" + std::to_string(b);
+}
+
+// The calls of a sample at a site: `genotype` the one its genotyped reads
+// share (./. when none has one, or when they disagree), `unfit` the
+// reasons of the reads left without one.
+struct SampleSummary {
+    std::string genotype = "./.";
+    bool discordant = false;
+    int genotyped = 0;
+    int unfit = 0;
+};
+
+SampleSummary Summarize(Site const& site, SampleCalls range) {
+    SampleSummary summary;
+    for (size_t k = range.begin; k < range.end; ++k) {
+        Call const& call = site.calls[k];
+        std::string own = Genotype(call.alleles[0], call.alleles[1]);
+        summary.unfit |= call.unfit;
+        if (own == "./.") continue;
+        if (summary.genotyped++ == 0) summary.genotype = own;
+        summary.discordant = summary.discordant || own != summary.genotype;
+    }
+    if (summary.discordant) summary.genotype = "./.";
+    return summary;
+}
+
+// The ranges of a site's calls by sample (calls are grouped by sample).
+std::vector<SampleCalls> BySample(ContigCalls const& contig, Site const& site, size_t samples) {
+    std::vector<SampleCalls> bySample(samples, SampleCalls{0, 0});
+    for (size_t i = 0; i < site.calls.size();) {
+        size_t sample = static_cast<size_t>(contig.reads[static_cast<size_t>(site.calls[i].read)].sample);
+        size_t j = i;
+        while (j < site.calls.size() &&
+               static_cast<size_t>(contig.reads[static_cast<size_t>(site.calls[j].read)].sample) == sample)
+            ++j;
+        bySample[sample] = SampleCalls{i, j};
+        i = j;
+    }
+    return bySample;
+}
+
+// A filter value: PASS, or the filters of UnfitReason bits.
+std::string Filters(int unfit) {
+    std::string filters;
+    for (UnfitText const& reason : UnfitTexts)
+        if (unfit & reason.reason) filters += (filters.empty() ? "" : ";") + std::string(reason.id);
+    return filters.empty() ? "PASS" : filters;
+}
+
+bool HasUnfit(Site const& site) {
+    for (Call const& call : site.calls)
+        if (call.unfit) return true;
+    return false;
 }
 
 }  // namespace
@@ -76,16 +130,10 @@ void VcfWriter::Header(std::string& out) const {
             used.symbolic = used.symbolic || (site.alleles.size() > 1 && site.alleles[1] == "<INDEL>");
             used.lowScore = used.lowScore || !Passes(site);
             used.imprecise = used.imprecise || site.imprecise;
-            for (size_t i = 0; i < site.calls.size();) {
-                size_t j = i;
-                int sample = contig.reads[static_cast<size_t>(site.calls[i].read)].sample;
-                std::string first = Genotype(site.calls[i].alleles[0], site.calls[i].alleles[1]);
-                while (j < site.calls.size() && contig.reads[static_cast<size_t>(site.calls[j].read)].sample == sample) {
-                    used.discordant = used.discordant ||
-                                      Genotype(site.calls[j].alleles[0], site.calls[j].alleles[1]) != first;
-                    ++j;
-                }
-                i = j;
+            for (SampleCalls const& range : BySample(contig, site, calls.samples.size())) {
+                SampleSummary summary = Summarize(site, range);
+                used.discordant = used.discordant || summary.discordant;
+                used.unfit |= summary.unfit;
             }
         }
     used.indelLength = used.symbolic;
@@ -94,8 +142,11 @@ void VcfWriter::Header(std::string& out) const {
     Line(out, "##fileDate=" + date);
     Line(out, "##source=" + source);
     if (!fasta.empty()) Line(out, "##reference=file://" + fasta);
+    // A contig without bases has no place for a record: it is left out,
+    // here and in the FASTA file.
     for (ContigCalls const& contig : calls.contigs)
-        Line(out, "##contig=<ID=" + contig.name + ",length=" + std::to_string(contig.sequence.size()) + ">");
+        if (!contig.sequence.empty())
+            Line(out, "##contig=<ID=" + contig.name + ",length=" + std::to_string(contig.sequence.size()) + ">");
     std::string command;
     for (RunSetting const& setting : calls.settings) {
         if (!command.empty()) command += ' ';
@@ -121,6 +172,10 @@ void VcfWriter::Header(std::string& out) const {
                       std::to_string(scoreLimit) + "; a site marked by hand\">");
     if (used.discordant)
         Line(out, "##FILTER=<ID=Discordant,Description=\"The sample's reads disagree (their genotypes in RGT)\">");
+    for (UnfitText const& reason : UnfitTexts)
+        if (used.unfit & reason.reason)
+            Line(out, std::string("##FILTER=<ID=") + reason.id + ",Description=\"At an indel, a read without a "
+                      "genotype: " + reason.text + " (a sample only so filtered when none of its reads has one)\">");
     if (calls.ranks)
         Line(out, "##INFO=<ID=RANK,Number=1,Type=Integer,Description=\"Rank of the site's score, 1 (best) to 6\">");
     if (used.indel) Line(out, "##INFO=<ID=INDEL,Number=0,Type=Flag,Description=\"Indel site\">");
@@ -147,17 +202,35 @@ void VcfWriter::Header(std::string& out) const {
     }
     Line(out, "##INFO=<ID=NS,Number=1,Type=Integer,Description=\"Number of samples with a genotype\">");
     Line(out, "##INFO=<ID=DP,Number=1,Type=Integer,Description=\"Number of reads genotyped\">");
+    // Without samples the records end with INFO.
+    if (calls.samples.empty()) {
+        out += "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\n";
+        return;
+    }
     Line(out, "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">");
-    Line(out, std::string("##FORMAT=<ID=GQ,Number=1,Type=Integer,Description=\"Genotype ") + scoreWord +
-                  (calls.ranks ? " (1 best to 6): the worst of the sample's reads\">"
-                               : " (0 to 99): the lowest of the sample's reads\">"));
+    // A rank is no genotype quality: runs that gave ranks have keys of
+    // their own for them.
+    if (calls.ranks)
+        Line(out, "##FORMAT=<ID=RK,Number=1,Type=Integer,Description=\"Rank of the genotype, 1 (best) to 6: the "
+                  "worst of the sample's reads\">");
+    else
+        Line(out, "##FORMAT=<ID=GQ,Number=1,Type=Integer,Description=\"Genotype score (0 to 99): the lowest of the "
+                  "sample's reads\">");
     Line(out, "##FORMAT=<ID=DP,Number=1,Type=Integer,Description=\"Number of the sample's reads genotyped\">");
-    Line(out, "##FORMAT=<ID=FT,Number=1,Type=String,Description=\"PASS, or Discordant where the sample's reads "
-              "disagree\">");
-    Line(out, "##FORMAT=<ID=RN,Number=.,Type=String,Description=\"The sample's reads genotyped, percent-encoded\">");
+    Line(out, std::string("##FORMAT=<ID=FT,Number=1,Type=String,Description=\"PASS, or Discordant where the "
+                          "sample's reads disagree") +
+                  (used.unfit ? ", or why none of its reads has a genotype" : "") + "\">");
+    Line(out, std::string("##FORMAT=<ID=RN,Number=.,Type=String,Description=\"The sample's reads ") +
+                  (used.unfit ? "at the site" : "genotyped") + ", percent-encoded\">");
     Line(out, "##FORMAT=<ID=RGT,Number=.,Type=String,Description=\"The genotype of each of those reads\">");
-    Line(out, std::string("##FORMAT=<ID=RGQ,Number=.,Type=Integer,Description=\"The ") + scoreWord +
-                  " of each of those reads\">");
+    if (calls.ranks)
+        Line(out, "##FORMAT=<ID=RRK,Number=.,Type=Integer,Description=\"The rank of each of those reads, 1 "
+                  "best\">");
+    else
+        Line(out, "##FORMAT=<ID=RGQ,Number=.,Type=Integer,Description=\"The score of each of those reads\">");
+    if (used.unfit)
+        Line(out, "##FORMAT=<ID=RFT,Number=.,Type=String,Description=\"PASS for each of those reads with a "
+                  "genotype, else why it has none\">");
     out += "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT";
     for (std::string const& sample : calls.samples) out += "\t" + sample;
     out += '\n';
@@ -197,55 +270,49 @@ void VcfWriter::Record(std::string& out, ContigCalls const& contig, Site const& 
 
     out += contig.name + "\t" + std::to_string(site.position) + "\t.\t" + site.alleles[0] + "\t" +
            (alt.empty() ? "." : alt) + "\t" + (scored && !calls.ranks ? std::to_string(site.score) : ".") + "\t" +
-           (Passes(site) ? "PASS" : "LowScore") + "\t" + info + "\tGT:GQ:DP:FT:RN:RGT:RGQ" + samples + "\n";
+           (Passes(site) ? "PASS" : "LowScore") + "\t" + info;
+    if (!calls.samples.empty())
+        out += std::string(calls.ranks ? "\tGT:RK:DP:FT:RN:RGT:RRK" : "\tGT:GQ:DP:FT:RN:RGT:RGQ") +
+               (HasUnfit(site) ? ":RFT" : "") + samples;
+    out += '\n';
 }
 
 void VcfWriter::Samples(std::string& out, ContigCalls const& contig, Site const& site, int& genotyped,
                         int& reads) const {
-    std::vector<SampleCalls> bySample(calls.samples.size(), SampleCalls{0, 0});
-    for (size_t i = 0; i < site.calls.size();) {
-        size_t sample = static_cast<size_t>(contig.reads[static_cast<size_t>(site.calls[i].read)].sample);
-        size_t j = i;
-        while (j < site.calls.size() &&
-               static_cast<size_t>(contig.reads[static_cast<size_t>(site.calls[j].read)].sample) == sample)
-            ++j;
-        bySample[sample] = SampleCalls{i, j};
-        i = j;
-    }
-    for (SampleCalls const& range : bySample) {
+    bool unfit = HasUnfit(site);
+    for (SampleCalls const& range : BySample(contig, site, calls.samples.size())) {
         out += '\t';
         if (range.begin == range.end) {
             out += "./.";
             continue;
         }
-        std::string genotype, names, readGenotypes, scores;
-        bool discordant = false;
+        std::string names, readGenotypes, scores, filters;
         int lowest = -1;
         for (size_t k = range.begin; k < range.end; ++k) {
             Call const& call = site.calls[k];
-            std::string own = Genotype(call.alleles[0], call.alleles[1]);
-            if (k == range.begin) genotype = own;
-            discordant = discordant || own != genotype;
             if (call.score >= 0 && (lowest < 0 || (calls.ranks ? call.score > lowest : call.score < lowest)))
                 lowest = call.score;
             if (k > range.begin) {
                 names += ',';
                 readGenotypes += ',';
                 scores += ',';
+                filters += ',';
             }
             names += Encode(contig.reads[static_cast<size_t>(call.read)].name);
-            readGenotypes += own;
+            readGenotypes += Genotype(call.alleles[0], call.alleles[1]);
             scores += call.score >= 0 ? std::to_string(call.score) : ".";
+            filters += Filters(call.unfit);
         }
-        int count = static_cast<int>(range.end - range.begin);
-        reads += count;
-        if (discordant || genotype == "./.") {
+        SampleSummary summary = Summarize(site, range);
+        reads += summary.genotyped;
+        if (summary.genotype == "./.") {
             out += "./.:.:";
         } else {
             ++genotyped;
-            out += genotype + ":" + (lowest >= 0 ? std::to_string(lowest) : ".") + ":";
+            out += summary.genotype + ":" + (lowest >= 0 ? std::to_string(lowest) : ".") + ":";
         }
-        out += std::to_string(count) + ":" + (discordant ? "Discordant" : "PASS") + ":" + names + ":" + readGenotypes +
-               ":" + scores;
+        std::string filter = summary.discordant ? "Discordant" : summary.genotyped ? "PASS" : Filters(summary.unfit);
+        out += std::to_string(summary.genotyped) + ":" + filter + ":" + names + ":" + readGenotypes + ":" + scores;
+        if (unfit) out += ":" + filters;
     }
 }

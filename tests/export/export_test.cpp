@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "basechannel.h"
 #include "programs.h"
 #include "svgpicture.h"
 #include "synthetic_project.h"
@@ -87,6 +88,12 @@ std::vector<std::string> Lines(std::string const& text) {
 }
 
 std::string Bcftools() { return FindProgram("bcftools"); }
+
+long Count(std::string const& text, std::string const& what) {
+    long n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
 
 }  // namespace
 
@@ -189,6 +196,7 @@ std::set<std::string> VcfFacts(std::string const& bcftools, std::string const& v
             std::vector<std::string> reads = Split(f[s], ','), genotypes = Split(f[s + 1], ','),
                                      scores = Split(f[s + 2], ',');
             for (size_t r = 0; r < reads.size(); ++r) {
+                if (genotypes[r] == "./.") continue;  // a read the report gives no indel, left without a genotype
                 size_t a = std::stoul(genotypes[r]), b = std::stoul(genotypes[r].substr(genotypes[r].find('/') + 1));
                 if (!indel)
                     facts.insert("gt " + f[0] + " " + position + " " + reads[r] + " " + Sorted(alleles[a], alleles[b]) +
@@ -252,11 +260,322 @@ TEST(ExportTest, BcftoolsReadsBackASyntheticProject) {
     layout.samples = 24;
     layout.amplicons = 3;
     layout.readsPerSample = 2;
-    ASSERT_TRUE(SyntheticProject(layout).Write(root));
+    SyntheticProject project(layout);
+    ASSERT_TRUE(project.Write(root));
     ASSERT_EQ(Quorvalix({"-source", "1", "5", "-indel", "-ms", "-output"}, root).status, 0);
     RunResult run = Export({"-vcf", "-fasta"}, root);
     ASSERT_EQ(run.status, 0) << run.err;
     ExpectTheRoundTrip(bcftools, root);
+
+    // At the indels every sample has the genotype planted, or none: the
+    // heterozygous deletion's carriers are 0/1 though one of their reads
+    // ends inside it, and the insertion is carried by its carriers alone
+    // (the deletion's carriers, whose reads the report gives that indel
+    // only, hold the other reads' pads: no genotype, and why).
+    RunResult query = RunProgram({bcftools, "query", "-i", "INFO/INDEL=1", "-f", "%CHROM %ALT[ %SAMPLE=%GT:%FT]\n",
+                                  root + "edit_dir/quorvalix.vcf"},
+                                 "/");
+    ASSERT_EQ(query.status, 0) << query.err;
+    long deletions = 0, insertions = 0;
+    for (std::string const& line : Lines(query.out)) {
+        std::vector<std::string> words = Split(line, ' ');
+        PlantedAmplicon const* amplicon = nullptr;
+        for (PlantedAmplicon const& planted : project.Amplicons())
+            if (planted.contig == words[0]) amplicon = &planted;
+        ASSERT_NE(amplicon, nullptr) << line;
+        bool deletion = words[1] == "<INDEL>";
+        (deletion ? deletions : insertions)++;
+        for (size_t k = 2; k < words.size(); ++k) {
+            size_t sample = static_cast<size_t>(SyntheticProject::SampleOf(words[k]));
+            std::string call = words[k].substr(words[k].find('=') + 1);
+            SCOPED_TRACE(line + ": " + words[k]);
+            if (deletion)
+                EXPECT_EQ(call, amplicon->deletionCarrier[sample] ? "0/1:PASS" : "0/0:PASS");
+            else if (amplicon->insertionCarrier[sample])
+                EXPECT_EQ(call, "1/1:PASS");
+            else if (amplicon->deletionCarrier[sample])
+                EXPECT_EQ(call, "./.:Unspanned;AlignedIndel");
+            else
+                EXPECT_EQ(call, "0/0:PASS");
+        }
+    }
+    EXPECT_GE(deletions, 3);
+    EXPECT_EQ(insertions, 3);
+}
+
+namespace {
+
+std::string ReverseComplement(std::string bases) {
+    std::string out(bases.rbegin(), bases.rend());
+    for (char& base : out) base = ComplementBase(base);
+    return out;
+}
+
+// The RD block of a read of an ACE file, through its DS line.
+std::string ReadBlock(std::string const& ace, std::string const& read) {
+    size_t at = ace.find("RD " + read + " ");
+    size_t end = ace.find('\n', ace.find("\nDS ", at) + 1) + 1;
+    return ace.substr(at, end - at);
+}
+
+// The padded bases of an RD block.
+std::string PaddedBases(std::string const& block) {
+    size_t begin = block.find('\n') + 1;
+    std::string bases;
+    for (char c : block.substr(begin, block.find("\n\n") - begin))
+        if (c != '\n') bases += c;
+    return bases;
+}
+
+// Read `from` of the example copied as read `to`: its PHD file (every
+// quality 0 with `blank`), POLY file and trace. Gives its RD block.
+std::string CopyRead(Project& project, std::string const& from, std::string const& to, bool blank) {
+    std::string phd = Masked(project.Read("phd_dir/" + from + ".phd.1"), from);
+    for (size_t at; (at = phd.find("PROJECT/")) != std::string::npos;) phd.replace(at, 8, to);
+    if (blank) {
+        std::vector<std::string> lines = Lines(phd);
+        bool dna = false;
+        phd.clear();
+        for (std::string line : lines) {
+            if (line == "END_DNA") dna = false;
+            if (dna) line = line.substr(0, 2) + "0" + line.substr(line.find(' ', 2));
+            if (line == "BEGIN_DNA") dna = true;
+            phd += line + "\n";
+        }
+    }
+    project.Write("phd_dir/" + to + ".phd.1", phd);
+    std::string poly = project.Read("poly_dir/" + from + ".poly");
+    project.Write("poly_dir/" + to + ".poly", to + poly.substr(from.size()));
+    project.Write("chromat_dir/" + to + ".gz", project.Read("chromat_dir/" + from + ".gz"));
+    std::string block = ReadBlock(project.Read("edit_dir/example.ace"), from);
+    block.replace(3, from.size(), to);
+    std::string names = "CHROMAT_FILE: " + from + " PHD_FILE: " + from + ".phd.1";
+    return block.replace(block.find(names), names.size(), "CHROMAT_FILE: " + to + " PHD_FILE: " + to + ".phd.1");
+}
+
+// A contig of reads aligned forward from its first column, its consensus
+// the first read's bases; beside them a reference read of those bases
+// aligned in `direction` (U or C) when `reference` names one.
+std::string ContigBlock(std::string const& name, std::vector<std::string> const& reads, std::string const& reference,
+                        char const* direction) {
+    std::string consensus = PaddedBases(reads.front());
+    size_t bases = consensus.size() - static_cast<size_t>(std::count(consensus.begin(), consensus.end(), '*'));
+    size_t count = reads.size() + (reference.empty() ? 0 : 1);
+    std::string text = "CO " + name + " " + std::to_string(consensus.size()) + " " + std::to_string(count) +
+                       " 1 U\n" + consensus + "\n\nBQ\n";
+    for (size_t k = 0; k < bases; ++k) text += " 40";
+    text += "\n\n";
+    for (std::string const& read : reads) text += "AF " + read.substr(3, read.find(' ', 3) - 3) + " U 1\n";
+    if (!reference.empty()) text += "AF " + reference + " " + direction + " 1\n";
+    text += "\n";
+    for (std::string const& read : reads) text += read + "\n";
+    if (!reference.empty()) {
+        std::string n = std::to_string(consensus.size());
+        text += "RD " + reference + " " + n + " 0 0\n" + consensus + "\n\nQA 1 " + n + " 1 " + n + "\nDS \n\n";
+    }
+    return text;
+}
+
+// The contigs put into the example's ACE file after its own, or in its
+// place.
+void AddContigs(Project& project, std::vector<std::string> const& contigs, bool keepTheExample) {
+    std::string ace = project.Read("edit_dir/example.ace");
+    long count = keepTheExample ? 1 : 0, reads = keepTheExample ? 12 : 0;
+    std::string added;
+    for (std::string const& contig : contigs) {
+        ++count;
+        reads += std::stol(contig.substr(contig.find(' ', contig.find(' ', 3) + 1) + 1));
+        added += contig;
+    }
+    std::string head = "AS " + std::to_string(count) + " " + std::to_string(reads) + "\n\n";
+    if (keepTheExample)
+        ace = head + ace.substr(ace.find("CO ")).insert(ace.find("CT{") - ace.find("CO "), added);
+    else
+        ace = head + added;
+    project.Write("edit_dir/example.ace", ace);
+}
+
+// bcftools reads the VCF file without a word and finds every REF in the
+// FASTA file, whose records are the ##contig lines, none without bases.
+void ExpectBcftoolsReadsIt(std::string const& bcftools, std::string const& root) {
+    std::string vcf = root + "edit_dir/quorvalix.vcf";
+    RunResult view = RunProgram({bcftools, "view", vcf}, "/");
+    EXPECT_EQ(view.status, 0);
+    EXPECT_EQ(view.err, "");
+    RunResult norm = RunProgram(
+        {bcftools, "norm", "--check-ref", "e", "-f", root + "edit_dir/quorvalix.fasta", "-o", "/dev/null", vcf}, "/");
+    EXPECT_EQ(norm.status, 0) << norm.err;
+    std::vector<std::string> contigs, records;
+    for (std::string const& line : Lines(TempDir::ReadFile(vcf)))
+        if (line.compare(0, 13, "##contig=<ID=") == 0) contigs.push_back(line);
+    std::string name, bases;
+    auto record = [&] {
+        if (!name.empty()) records.push_back("##contig=<ID=" + name + ",length=" + std::to_string(bases.size()) + ">");
+    };
+    for (std::string const& line : Lines(TempDir::ReadFile(root + "edit_dir/quorvalix.fasta"))) {
+        if (line[0] != '>') {
+            bases += line;
+            continue;
+        }
+        record();
+        name = line.substr(1);
+        bases.clear();
+    }
+    record();
+    EXPECT_EQ(contigs, records);
+    for (std::string const& contig : contigs) EXPECT_EQ(contig.find("length=0>"), std::string::npos) << contig;
+}
+
+}  // namespace
+
+// Every shape of project gives a VCF file bcftools reads: beside the
+// example, a contig of one read (which the report does not hold), one
+// without sites, one whose consensus is all N (reads of quality 0), and
+// one of a read beside a complemented reference read; and a project of
+// the lone contigs only, whose report holds no sample: then there is no
+// FORMAT column. A contig the report does not hold counts in its
+// reference read, or in the ACE file's consensus.
+TEST(ExportTest, BcftoolsReadsEveryShapeOfProject) {
+    std::string bcftools = Bcftools();
+    if (bcftools.empty()) GTEST_SKIP() << "bcftools is not installed";
+    for (bool withTheExample : {true, false}) {
+        SCOPED_TRACE(withTheExample ? "beside the example" : "no sample");
+        Project project;
+        std::string read = PaddedBases(ReadBlock(project.Read("edit_dir/example.ace"), "s01f"));
+        read.erase(std::remove(read.begin(), read.end(), '*'), read.end());
+        std::vector<std::string> contigs = {
+            ContigBlock("Lone", {CopyRead(project, "s01f", "u01f", false)}, "", ""),
+            ContigBlock("Referenced", {CopyRead(project, "s01f", "x01f", false)}, "x.REF", "C"),
+        };
+        if (withTheExample) {
+            contigs.push_back(ContigBlock(
+                "Quiet", {CopyRead(project, "s04f", "v01f", false), CopyRead(project, "s04f", "v02f", false)}, "", ""));
+            contigs.push_back(ContigBlock(
+                "Blank", {CopyRead(project, "s01f", "w01f", true), CopyRead(project, "s01f", "w02f", true)}, "", ""));
+        }
+        AddContigs(project, contigs, withTheExample);
+        RunResult detector = Quorvalix({"-source", "1", "3", "-indel", "-output", "-refcomp"}, project.Root());
+        ASSERT_EQ(detector.status, 0) << detector.err;
+        RunResult run = Export({"-vcf", "-fasta"}, project.Root());
+        ASSERT_EQ(run.status, 0) << run.err;
+        ExpectBcftoolsReadsIt(bcftools, project.Root());
+        std::string vcf = project.Read("edit_dir/quorvalix.vcf");
+        std::string fasta = project.Read("edit_dir/quorvalix.fasta");
+        std::string lone = fasta.substr(fasta.find(">Lone\n") + 6), referenced = fasta.substr(fasta.find(">Referenced\n") + 12);
+        lone.erase(std::remove(lone.begin(), lone.end(), '\n'), lone.end());
+        referenced.erase(std::remove(referenced.begin(), referenced.end(), '\n'), referenced.end());
+        EXPECT_EQ(lone.substr(0, read.size()), read);
+        EXPECT_EQ(referenced.substr(0, read.size()), ReverseComplement(read));
+        if (withTheExample) {
+            ExpectTheRoundTrip(bcftools, project.Root());
+            EXPECT_NE(fasta.find(">Blank\nNNNNNNNNNN"), std::string::npos);
+            EXPECT_EQ(Count(vcf, "\nQuiet\t") + Count(vcf, "\nBlank\t") + Count(vcf, "\nLone\t"), 0);
+        } else {
+            EXPECT_NE(vcf.find("\n#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\n"), std::string::npos) << vcf;
+            EXPECT_EQ(vcf.find("FORMAT"), std::string::npos);
+        }
+    }
+}
+
+namespace {
+
+// Sample s03 of the example carries a deletion of `length` bases from
+// consensus column `column` (from 0) in both its reads: their ACE bases
+// there become pads, their PHD and POLY lines of those bases go; and the
+// qualities of the forward read drop to 0 after the base before the
+// deletion, so that its usable region ends there.
+void DeleteInSampleS03(Project& project, long column, long length) {
+    std::string ace = project.Read("edit_dir/example.ace");
+    for (std::string read : {"s03f", "s03r"}) {
+        size_t af = ace.find("AF " + read + " ");
+        bool complemented = ace[af + 8] == 'C';
+        long first = column - (std::stol(ace.substr(af + 10)) - 1);  // index in the read's padded bases
+        size_t rd = ace.find("RD " + read + " ");
+        size_t at = ace.find('\n', rd) + 1;
+        long index = 0, before = 0;
+        for (; index < first + length; ++at) {
+            if (ace[at] == '\n') continue;
+            if (index >= first) ace[at] = '*';
+            else before += ace[at] != '*';
+            ++index;
+        }
+        std::string bases = PaddedBases(ReadBlock(ace, read));
+        long n = static_cast<long>(bases.size() - static_cast<size_t>(std::count(bases.begin(), bases.end(), '*'))) + length;
+        // Base k of the trace, 1-based, is base k (forward) or n - k + 1
+        // (complemented) of the alignment.
+        auto deleted = [&](long k) {
+            long aligned = complemented ? n - k + 1 : k;
+            return aligned > before && aligned <= before + length;
+        };
+        std::string phd;
+        long k = 0;
+        bool dna = false;
+        for (std::string line : Lines(project.Read("phd_dir/" + read + ".phd.1"))) {
+            if (line == "END_DNA") dna = false;
+            if (dna && deleted(++k)) continue;
+            if (dna && !complemented && k > before) line = line.substr(0, 2) + "0" + line.substr(line.find(' ', 2));
+            if (line == "BEGIN_DNA") dna = true;
+            phd += line + "\n";
+        }
+        project.Write("phd_dir/" + read + ".phd.1", phd);
+        std::string poly;
+        k = 0;
+        for (std::string const& line : Lines(project.Read("poly_dir/" + read + ".poly")))
+            if (k++ == 0 || !deleted(k - 1)) poly += line + "\n";
+        project.Write("poly_dir/" + read + ".poly", poly);
+    }
+    project.Write("edit_dir/example.ace", ace);
+}
+
+}  // namespace
+
+// A read whose aligned bases hold a 7-base deletion and whose usable region
+// ends at the base before it: the detector gives it no indel, but it is no
+// 0/0 read; its sample is the deletion's carrier by its other read, and
+// the guide's table of calls lists it there. At the example's insertion
+// the sample's reads hold the other reads' pads, which the report gives
+// neither: no genotype, and why, in the VCF file and on the page.
+TEST(ExportTest, AReadTheAlignmentContradictsHasNoGenotype) {
+    Project project;
+    DeleteInSampleS03(project, 230, 7);
+    ASSERT_EQ(Quorvalix(flags, project.Root()).status, 0);
+    std::string report = project.Read("edit_dir/quorvalix.out");
+    ASSERT_NE(report.find("\n230       164       s03r   -- 7\n"), std::string::npos) << report;
+    ASSERT_NE(report.find("\ns03f   13        227       45\n"), std::string::npos) << report;
+    RunResult run = Export({"-vcf", "-html", "page.html"}, project.Root());
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string vcf = project.Read("edit_dir/quorvalix.vcf");
+    std::vector<std::string> s03;
+    for (std::string const& line : Lines(vcf))
+        if (line[0] != '#') s03.push_back(Split(line, '\t')[1] + " " + Split(line, '\t')[8] + " " + Split(line, '\t')[11]);
+    EXPECT_EQ(s03, (std::vector<std::string>{
+                       "91 GT:GQ:DP:FT:RN:RGT:RGQ 0/0:99:2:PASS:s03f,s03r:0/0,0/0:99,99",
+                       "181 GT:GQ:DP:FT:RN:RGT:RGQ 1/1:99:2:PASS:s03f,s03r:1/1,1/1:99,99",
+                       "230 GT:GQ:DP:FT:RN:RGT:RGQ:RFT 1/1:.:1:PASS:s03f,s03r:./.,1/1:.,.:Unspanned;AlignedIndel,PASS",
+                       "291 GT:GQ:DP:FT:RN:RGT:RGQ:RFT ./.:.:0:Unspanned;AlignedIndel:s03f,s03r:./.,./.:.,.:"
+                       "Unspanned;AlignedIndel,AlignedIndel",
+                   }));
+    EXPECT_NE(vcf.find("\tTTCCATCA\tT\t"), std::string::npos);
+    std::string page = project.Read("edit_dir/page.html");
+    EXPECT_EQ(Count(page, "no genotype: its usable region does not span the indel; its aligned bases in the ACE file "
+                          "hold an indel there"),
+              2);
+    EXPECT_EQ(Count(page, "no genotype: its aligned bases in the ACE file hold an indel there"), 1);
+
+    // The guide's table of calls: the deletion with its carrier, and the
+    // sample whose reads hold the insertion's pads with why it has no
+    // genotype.
+    std::string bcftools = Bcftools();
+    if (bcftools.empty()) return;
+    RunResult table = RunProgram({bcftools, "query", "-i", "GT!=\"mis\" | FT!=\".\"", "-f",
+                                  "[%CHROM\t%POS\t%REF\t%ALT\t%SAMPLE\t%TGT\t%GQ\t%FT\n]", project.Path("edit_dir/quorvalix.vcf")},
+                                 "/");
+    ASSERT_EQ(table.status, 0) << table.err;
+    std::vector<std::string> lines = Lines(table.out);
+    EXPECT_EQ(lines.size(), 4u * 6u);
+    EXPECT_NE(table.out.find("Contig1\t230\tTTCCATCA\tT\ts03\tT/T\t.\tPASS\n"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("Contig1\t291\tG\tGGAT\ts03\t./.\t.\tUnspanned;AlignedIndel\n"), std::string::npos)
+        << table.out;
 }
 
 namespace {
@@ -443,33 +762,48 @@ TEST(ExportTest, PositionsAreTheReferenceReadsOwn) {
 }
 
 // Sites the user marked in the ACE file, with the tag types of the settings
-// file: a SNP site the detector did not confirm (below the score limit), a
-// verified tag on a detected SNP and one where there is no site, and an
-// indel marked over three consensus bases, which the reads do not carry.
+// file: a SNP site the detector did not confirm (below the score limit),
+// with the tag's type and comment, a verified tag on a detected SNP and one
+// where there is no site, and an indel marked over three consensus bases,
+// which the reads do not carry. The page's headings show each tag.
 TEST(ExportTest, SitesMarkedByHandAreFlagged) {
     Project project;
     project.Write(".quorvalixrc", "columntag manualSnp\nverifiedtag verified\ncolumnindeltag markedIndel\n");
     project.Write("edit_dir/example.ace", project.Read("edit_dir/example.ace") +
-                                              "\nCT{\nContig1 manualSnp consed 150 150 061210:100000\n}\n"
+                                              "\nCT{\nContig1 manualSnp consed 150 150 061210:100000\n"
+                                              "COMMENT{\nlooks odd; C?\nC}\n}\n"
                                               "\nCT{\nContig1 verified consed 181 181 061210:100000\n"
                                               "COMMENT{\nchecked by hand\nC}\n}\n"
                                               "\nCT{\nContig1 verified consed 200 200 061210:100000\n}\n"
                                               "\nCT{\nContig1 markedIndel consed 250 252 061210:100000\n}\n");
     ASSERT_EQ(Quorvalix(flags, project.Root()).status, 0);
-    // Started in the edit directory, as the detector may be.
-    RunResult run = Export({"-vcf", "-"}, project.Root() + "edit_dir");
+    std::vector<std::string> records = {
+        "91 T C ",
+        "150 G . MANUAL;NOTDETECTED;TAG=manualSnp;COMMENT=looks%20odd%3B%20C?",
+        "181 G T VERIFIED;TAG=verified;COMMENT=checked%20by%20hand",
+        "200 G . VERIFIED;TAG=verified",
+        "249 GAAT G INDEL;MANUAL;NOTDETECTED;TAG=markedIndel;CONSPOS=250",
+        "291 G GGAT INDEL",
+    };
+    RunResult run = Export({"-vcf", "-"}, project.Root());
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Records(run.out), (std::vector<std::string>{
-                                    "91 T C ",
-                                    "150 G . MANUAL;NOTDETECTED",
-                                    "181 G T VERIFIED;TAG=verified;COMMENT=checked%20by%20hand",
-                                    "200 G . VERIFIED;TAG=verified",
-                                    "249 GAAT G INDEL;MANUAL;NOTDETECTED;TAG=markedIndel;CONSPOS=250",
-                                    "291 G GGAT INDEL",
-                                }));
+    EXPECT_EQ(Records(run.out), records);
     EXPECT_NE(run.out.find("\tLowScore\t"), std::string::npos);
     EXPECT_NE(run.out.find("##FILTER=<ID=LowScore,Description=\"Site score below the run's score limit of 70"),
               std::string::npos);
+    RunResult page = Export({"-html", "-"}, project.Root());
+    ASSERT_EQ(page.status, 0) << page.err;
+    for (char const* heading : {"Contig1 150: SNP G, score 0</h2><p>tag manualSnp (looks odd; C?), ",
+                                "Contig1 181: SNP G/T, score 99</h2><p>tag verified (checked by hand), ",
+                                "Contig1 249: indel GAAT/G</h2><p>consensus position 250, tag markedIndel, "})
+        EXPECT_NE(page.out.find(heading), std::string::npos) << heading;
+    // Started in the edit directory, as the detector may be, the export
+    // reads the settings file there, as the detector would: none, so the
+    // manual SNP site is known from the report alone, without its tag.
+    RunResult inEditDir = Export({"-vcf", "-"}, project.Root() + "edit_dir");
+    ASSERT_EQ(inEditDir.status, 0) << inEditDir.err;
+    records[1] = "150 G . MANUAL;NOTDETECTED";
+    EXPECT_EQ(Records(inEditDir.out), records);
     std::string bcftools = Bcftools();
     if (bcftools.empty()) return;
     project.Write("out.vcf", run.out);
@@ -477,16 +811,6 @@ TEST(ExportTest, SitesMarkedByHandAreFlagged) {
     EXPECT_EQ(view.status, 0);
     EXPECT_EQ(view.err, "");
 }
-
-namespace {
-
-long Count(std::string const& text, std::string const& what) {
-    long n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
-}  // namespace
 
 namespace {
 

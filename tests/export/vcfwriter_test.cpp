@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fastawriter.h"
 #include "vcfwriter.h"
 
 namespace {
@@ -79,10 +80,66 @@ TEST(VcfWriterTest, RanksLeaveTheQualityOpenAndFilterByTheRankLimit) {
     calls.contigs[0].sites[0].calls[2].score = 4;
     std::string vcf = VcfWriter(calls, "20260101", "test", "").Text();
     EXPECT_EQ(Record(vcf),
-              "c1\t5\t.\tC\tT\t.\tLowScore\tRANK=3;NS=2;DP=3\tGT:GQ:DP:FT:RN:RGT:RGQ\t"
+              "c1\t5\t.\tC\tT\t.\tLowScore\tRANK=3;NS=2;DP=3\tGT:RK:DP:FT:RN:RGT:RRK\t"
               "0/1:1:2:PASS:a1,a%3A2:0/1,0/1:1,1\t0/1:4:1:PASS:b1:0/1:4");
     EXPECT_NE(vcf.find("Site rank above the run's rank limit of 2"), std::string::npos);
-    EXPECT_NE(vcf.find("Genotype rank (1 best to 6): the worst of the sample's reads"), std::string::npos);
+    EXPECT_NE(vcf.find("##FORMAT=<ID=RK,Number=1,Type=Integer,Description=\"Rank of the genotype, 1 (best) to 6: the "
+                       "worst of the sample's reads\">\n"),
+              std::string::npos);
+    EXPECT_NE(vcf.find("##FORMAT=<ID=RRK,"), std::string::npos);
+    // A rank is no genotype quality: neither key is defined or used.
+    EXPECT_EQ(vcf.find("ID=GQ,"), std::string::npos);
+    EXPECT_EQ(vcf.find("ID=RGQ,"), std::string::npos);
+    EXPECT_EQ(vcf.find("GQ"), std::string::npos);
+}
+
+// At an indel, a read the report gives no indel of its own but that does
+// not span the indel, or whose aligned bases hold one, has no genotype: a
+// sample keeps the genotype of its other reads, and without any it is
+// filtered with the reasons; every read says its own in RFT.
+TEST(VcfWriterTest, ReadsLeftWithoutAGenotypeAtAnIndelSayWhy) {
+    CallSet calls = Calls();
+    Site& site = calls.contigs[0].sites[0];
+    site.kind = Site::Indel;
+    site.alleles = {"CAAAA", "C"};
+    site.score = -1;
+    for (Call& call : site.calls) call.score = -1;
+    // a1 carries the deletion; a:2 ends inside it; b1 holds it in its
+    // aligned bases and ends there too.
+    site.calls[0].alleles[0] = site.calls[0].alleles[1] = 1;
+    site.calls[1].alleles[0] = site.calls[1].alleles[1] = -1;
+    site.calls[1].unfit = Unspanned;
+    site.calls[2].alleles[0] = site.calls[2].alleles[1] = -1;
+    site.calls[2].unfit = Unspanned | AlignedIndel;
+    std::string vcf = VcfWriter(calls, "20260101", "test", "").Text();
+    EXPECT_EQ(Record(vcf),
+              "c1\t5\t.\tCAAAA\tC\t.\tPASS\tINDEL;NS=1;DP=1\tGT:GQ:DP:FT:RN:RGT:RGQ:RFT\t"
+              "1/1:.:1:PASS:a1,a%3A2:1/1,./.:.,.:PASS,Unspanned\t"
+              "./.:.:0:Unspanned;AlignedIndel:b1:./.:.:Unspanned;AlignedIndel");
+    EXPECT_NE(vcf.find("##FILTER=<ID=Unspanned,Description=\"At an indel, a read without a genotype: its usable "
+                       "region does not span the indel"),
+              std::string::npos);
+    EXPECT_NE(vcf.find("##FILTER=<ID=AlignedIndel,"), std::string::npos);
+    EXPECT_NE(vcf.find("##FORMAT=<ID=RFT,"), std::string::npos);
+    EXPECT_EQ(vcf.find("##FILTER=<ID=Discordant"), std::string::npos);
+}
+
+// A run whose report holds no sample: no FORMAT column at all; a contig
+// without bases has no ##contig line (nor a FASTA record).
+TEST(VcfWriterTest, NoSampleMeansNoFormatColumn) {
+    CallSet calls = Calls();
+    calls.samples.clear();
+    calls.contigs[0].sites.clear();
+    calls.contigs[0].reads.clear();
+    ContigCalls empty;
+    empty.name = "c2";
+    calls.contigs.push_back(empty);
+    std::string vcf = VcfWriter(calls, "20260101", "test", "").Text();
+    EXPECT_EQ(vcf.substr(vcf.find("#CHROM")), "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\n");
+    EXPECT_EQ(vcf.find("##FORMAT"), std::string::npos);
+    EXPECT_NE(vcf.find("##contig=<ID=c1,length=9>\n"), std::string::npos);
+    EXPECT_EQ(vcf.find("ID=c2"), std::string::npos);
+    EXPECT_EQ(FastaWriter::Text(calls), ">c1\nACGTCAAAA\n");
 }
 
 // An XML report may hold any character in a setting: the header keeps one
