@@ -271,3 +271,12 @@ Str Files::TempName() const {
     name.CopyEnd(tempFile, tempFile.FindRight('/') + 1);
     return name;
 }
+
+Replacement& Files::NewVersion(Str const& path) { return rewrites.emplace_back(writer, path, TempName(), tempNumber); }
+
+void Files::ReplaceFiles() {
+    for (Replacement& rewrite : rewrites) rewrite.Replace();
+    rewrites.clear();
+    if (navOutput) navOutput->Replace();
+    if (reportOutput) reportOutput->Replace();
+}

@@ -6,6 +6,7 @@
 
 #include <regex.h>
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -14,6 +15,7 @@
 #include "fileio.h"
 #include "pendingoutput.h"
 #include "progress.h"
+#include "replacement.h"
 #include "str.h"
 
 class Assembly;
@@ -76,6 +78,11 @@ public:
     void WriteNavFile();
     // The report, text or XML, to its file or to standard output.
     void WriteOutFile();
+    // The new versions that the writers above (or ClearTags) made, each
+    // complete under its hidden name, put in place of their files: the ACE
+    // file, the PHD files, the navigation file, the report. Until the first
+    // is renamed a failure leaves every file as it was.
+    void ReplaceFiles();
 
     // One tag from the tag members, appended to the writer.
     void WriteAceTag(long first, long last);
@@ -96,6 +103,9 @@ protected:
     // directory; Replacement makes the file in the target's directory, the
     // name followed by a number.
     Str TempName() const;
+    // A new version of the project file at `path`, opened for the writer
+    // and kept, once complete, until ReplaceFiles.
+    Replacement& NewVersion(Str const& path);
     // Every file the update will replace may be replaced.
     void CheckUpdateTargets();
     // The permission bits the check found for a file (checked now when it
@@ -109,7 +119,7 @@ protected:
     void WriteManualIndelTags(Contig& contig, Sequence& read);
     void WriteDataNeededTags(Sequence& read);
     void WritePhdHead(Sequence& read);
-    void ReadClearedPhdFile(Str const& path, PhdTagKeeper& keeper, bool copy);
+    void ReadClearedPhdFile(Str const& path, PhdTagKeeper& keeper);
     void ClearPhdFile(Str const& path);
     // The report or the navigation file at `path`, made now unless
     // OpenOutputs made it.
@@ -157,6 +167,11 @@ protected:
     std::unordered_map<std::string, int> targetModes;  // by path, from CheckUpdateTargets
     std::optional<PendingOutput> reportOutput;
     std::optional<PendingOutput> navOutput;
+    // The project files' new versions, in the order they are put in place.
+    // Declared after the writer: one still being written closes it as it
+    // goes.
+    std::deque<Replacement> rewrites;
+    long tempNumber = 0;  // the first number tried for the next temporary file
 };
 
 #endif

@@ -40,5 +40,5 @@ void Files::WriteNavFile() {
             out.Append("indel\nEND_REGION\n");
         }
     }
-    output.Finish();
+    output.Close();
 }

@@ -50,13 +50,11 @@ FileWriter& PendingOutput::Open() {
     FatalError("ERROR: can not create the file ", path);
 }
 
-void PendingOutput::Finish() {
+void PendingOutput::Close() {
     if (pending) {
-        bool written = pending->Close();
-        bool replaced = written && pending->Replace();
-        pending.reset();  // removes the hidden file unless it was renamed
-        if (replaced) return;
-        FatalError(written ? "ERROR: can not rename file " : "ERROR: can not write file ", path);
+        if (pending->Close()) return;
+        pending.reset();  // removes the hidden file
+        FatalError("ERROR: can not write file ", path);
     }
     if (writer.Close()) {
         guard->Release();
@@ -65,4 +63,11 @@ void PendingOutput::Finish() {
     // Whatever reached the file is not the whole of it.
     guard->Remove();
     FatalError("ERROR: can not write file ", path);
+}
+
+void PendingOutput::Replace() {
+    if (!pending) return;
+    bool replaced = pending->Replace();
+    pending.reset();  // removes the hidden file unless it was renamed
+    if (!replaced) FatalError("ERROR: can not rename file ", path);
 }

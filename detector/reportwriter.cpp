@@ -649,7 +649,7 @@ void Files::WriteOutFile() {
         if (contig->IsValid()) report.WriteContig(*contig);
     report.End();
     if (output) {
-        output->Finish();
+        output->Close();
     } else if (!coutWriter.Close()) {
         FatalError("ERROR: can not write the report to standard output");
     }

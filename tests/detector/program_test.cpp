@@ -362,7 +362,9 @@ TEST(ProgramTest, OutputThatCanNotBeMadeLeavesTheProjectAsItWas) {
 
 // A signal while the navigation file or the report is written removes its
 // hidden file, so no report is ever left cut short; the process ends by the
-// signal. The navigation file, written first, is in place.
+// signal. It comes before the first file is replaced: the navigation file,
+// written first, is not in place either, and every project file is as it
+// was.
 TEST(ProgramTest, SignalWhileWritingTheReportRemovesIt) {
     std::string strace = FindProgram("strace");
     if (strace.empty()) GTEST_SKIP() << "strace is not installed";
@@ -385,7 +387,9 @@ TEST(ProgramTest, SignalWhileWritingTheReportRemovesIt) {
         WriteProject(project, Originals());
         RunResult r = RunWithFault(strace, "write", std::string("signal=") + c.signal, when, project.Root());
         EXPECT_EQ(r.signal, c.number) << r.err;
-        EXPECT_EQ(project.List("edit_dir"), c.number == SIGTERM ? "project.ace " : "project.ace quorvalix.nav ");
+        EXPECT_EQ(project.List("edit_dir"), "project.ace ");
+        EXPECT_EQ(project.List("phd_dir"), "r1.phd.1 r2.phd.1 r3.phd.1 s1.phd.1 ");
+        ExpectSame(ReadProject(project), Originals());
     }
 }
 
