@@ -275,8 +275,15 @@ Str Files::TempName() const {
 Replacement& Files::NewVersion(Str const& path) { return rewrites.emplace_back(writer, path, TempName(), tempNumber); }
 
 void Files::ReplaceFiles() {
+    DiscardOnFailure discard(*this);
     for (Replacement& rewrite : rewrites) rewrite.Replace();
     rewrites.clear();
     if (navOutput) navOutput->Replace();
     if (reportOutput) reportOutput->Replace();
+}
+
+void Files::DiscardFiles() {
+    rewrites.clear();
+    navOutput.reset();
+    reportOutput.reset();
 }

@@ -7,6 +7,7 @@
 #include <regex.h>
 
 #include <deque>
+#include <exception>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -83,12 +84,32 @@ public:
     // file, the PHD files, the navigation file, the report. Until the first
     // is renamed a failure leaves every file as it was.
     void ReplaceFiles();
+    // Removes the new versions not yet in place, and the hidden report and
+    // navigation file. Each of the writers above, and ReplaceFiles, does
+    // so when it fails, so that a failed run leaves the files it found.
+    void DiscardFiles();
 
     // One tag from the tag members, appended to the writer.
     void WriteAceTag(long first, long last);
     void WritePhdTag(long first, long last);
 
 protected:
+    // Held through a step that writes: when the step fails (an exception
+    // passes), DiscardFiles.
+    class DiscardOnFailure {
+    public:
+        explicit DiscardOnFailure(Files& files) : files(files), failing(std::uncaught_exceptions()) {}
+        ~DiscardOnFailure() {
+            if (std::uncaught_exceptions() > failing) files.DiscardFiles();
+        }
+        DiscardOnFailure(DiscardOnFailure const&) = delete;
+        DiscardOnFailure& operator=(DiscardOnFailure const&) = delete;
+
+    private:
+        Files& files;
+        int failing;  // exceptions on their way when the step began
+    };
+
     void ReadSettingsFile();
     // Applies one line; false when it holds no known key or a key that
     // names a directory, a file or a tag type lacks its value. "flag" lines

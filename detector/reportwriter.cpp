@@ -624,6 +624,7 @@ char const* DatePattern(Str const& setting) {
 }  // namespace
 
 void Files::WriteOutFile() {
+    DiscardOnFailure discard(*this);
     FileWriter* out = &coutWriter;
     PendingOutput* output = nullptr;
     if (parameters->DoFileOutput()) {

@@ -49,6 +49,7 @@ void Files::ClearPhdFile(Str const& path) {
 // Every file is checked, and its new version made, before the first is
 // replaced: one that could not be cleared leaves the project as it was.
 void Files::ClearTags() {
+    DiscardOnFailure discard(*this);
     std::cerr << "Clearing Quorvalix tags\n" << std::endl;
     // A report or navigation file named though none is written: one that
     // is a file to clear is a slip of the user's, stopped before it costs

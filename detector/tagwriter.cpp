@@ -91,6 +91,7 @@ void Files::WriteAceTags(Contig& contig) {
 }
 
 void Files::UpdateAceFile() {
+    DiscardOnFailure discard(*this);
     if (!doUpdate) {
         std::cerr << "Not updating the ACE file." << std::endl;
         return;
@@ -252,6 +253,7 @@ void Files::WritePhdHead(Sequence& read) {
 }
 
 void Files::UpdatePhdFiles() {
+    DiscardOnFailure discard(*this);
     if (!doUpdate) {
         std::cerr << "Not updating the PHD files." << std::endl;
         return;

@@ -424,7 +424,8 @@ TEST(ProgramTest, FailedRewriteLeavesEveryFileAsItWas) {
         if (clear) args.push_back("-clear");
         ASSERT_EQ(RunQuorvalix(args, whole.Root(), {"QUORVALIX_FAULT_TIME=1140113107"}).status, 0) << clear;
         ProjectFiles now = ReadProject(whole);
-        EXPECT_TRUE(now.ace != tagged.ace && now.r1 != tagged.r1 && now.r2 != tagged.r2 && now.r3 != tagged.r3) << clear;
+        EXPECT_TRUE(now.ace != tagged.ace && now.r1 != tagged.r1 && now.r2 != tagged.r2 && now.r3 != tagged.r3)
+            << clear;
         EXPECT_EQ(now.s1 != tagged.s1, clear);  // s1's contig is no valid one
     }
     struct Fault {
@@ -534,7 +535,8 @@ TEST(ProgramTest, HundredsOfNewVersionsWaitClosed) {
     std::map<std::string, std::string> const before = files();
     ASSERT_EQ(before.size(), 301u);
     RunResult r = RunTraced(strace,
-                            {"-o", "/dev/null", "-e", "trace=rename", "-e", "inject=rename:error=EINTR:signal=TERM:when=1"},
+                            {"-o", "/dev/null", "-e", "trace=rename", "-e",
+                             "inject=rename:error=EINTR:signal=TERM:when=1"},
                             {"-source", "1", "5", "-output", "-nav"}, project.Root(), "1140113107");
     EXPECT_EQ(r.signal, SIGTERM) << r.err;
     EXPECT_TRUE(files() == before);

@@ -430,21 +430,18 @@ TEST_F(TagWriterTest, ReadErrorIsNotTheEndOfTheFile) {
     unlink(project.Path("edit_dir/project.ace").c_str());
     ASSERT_EQ(symlink("/proc/self/mem", project.Path("edit_dir/project.ace").c_str()), 0);
     for (bool clear : {false, true}) {
-        {
-            ProjectRun run(project, clear ? "-clear" : "");
-            ASSERT_FALSE(run.start.failed) << run.start.messages;
-            CallResult r = Capture([&] {
-                if (clear)
-                    run.files.ClearTags();
-                else
-                    run.files.UpdateAceFile();
-            });
-            EXPECT_TRUE(r.failed);
-            EXPECT_NE(r.messages.find("ERROR: can not read the file " + project.Path("edit_dir/project.ace")),
-                      std::string::npos)
-                << r.messages;
-        }
-        // The run's new versions go with it, as they go when the program ends.
+        ProjectRun run(project, clear ? "-clear" : "");
+        ASSERT_FALSE(run.start.failed) << run.start.messages;
+        CallResult r = Capture([&] {
+            if (clear)
+                run.files.ClearTags();
+            else
+                run.files.UpdateAceFile();
+        });
+        EXPECT_TRUE(r.failed);
+        EXPECT_NE(r.messages.find("ERROR: can not read the file " + project.Path("edit_dir/project.ace")),
+                  std::string::npos)
+            << r.messages;
         EXPECT_EQ(project.List("edit_dir"), "project.ace ");
     }
     char target[64] = {0};
