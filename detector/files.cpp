@@ -280,3 +280,19 @@ Str Files::TempName() const {
     name.CopyEnd(tempFile, tempFile.FindRight('/') + 1);
     return name;
 }
+
+Replacement& Files::NewVersion(Str const& path) { return rewrites.emplace_back(writer, path, TempName(), tempNumber); }
+
+void Files::ReplaceFiles() {
+    DiscardOnFailure discard(*this);
+    for (Replacement& rewrite : rewrites) rewrite.Replace();
+    rewrites.clear();
+    if (navOutput) navOutput->Replace();
+    if (reportOutput) reportOutput->Replace();
+}
+
+void Files::DiscardFiles() {
+    rewrites.clear();
+    navOutput.reset();
+    reportOutput.reset();
+}

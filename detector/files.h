@@ -6,6 +6,8 @@
 
 #include <regex.h>
 
+#include <deque>
+#include <exception>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -15,6 +17,7 @@
 #include "fileio.h"
 #include "pendingoutput.h"
 #include "progress.h"
+#include "replacement.h"
 #include "str.h"
 
 class Assembly;
@@ -79,12 +82,37 @@ public:
     void WriteNavFile();
     // The report, text or XML, to its file or to standard output.
     void WriteOutFile();
+    // The new versions that the writers above (or ClearTags) made, each
+    // complete under its hidden name, put in place of their files: the ACE
+    // file, the PHD files, the navigation file, the report. Until the first
+    // is renamed a failure leaves every file as it was.
+    void ReplaceFiles();
+    // Removes the new versions not yet in place, and the hidden report and
+    // navigation file. Each of the writers above, and ReplaceFiles, does
+    // so when it fails, so that a failed run leaves the files it found.
+    void DiscardFiles();
 
     // One tag from the tag members, appended to the writer.
     void WriteAceTag(long first, long last);
     void WritePhdTag(long first, long last);
 
 protected:
+    // Held through a step that writes: when the step fails (an exception
+    // passes), DiscardFiles.
+    class DiscardOnFailure {
+    public:
+        explicit DiscardOnFailure(Files& files) : files(files), failing(std::uncaught_exceptions()) {}
+        ~DiscardOnFailure() {
+            if (std::uncaught_exceptions() > failing) files.DiscardFiles();
+        }
+        DiscardOnFailure(DiscardOnFailure const&) = delete;
+        DiscardOnFailure& operator=(DiscardOnFailure const&) = delete;
+
+    private:
+        Files& files;
+        int failing;  // exceptions on their way when the step began
+    };
+
     void ReadSettingsFile();
     // Applies one line; false when it holds no known key or a key that
     // names a directory, a file or a tag type lacks its value. "flag" lines
@@ -99,6 +127,9 @@ protected:
     // directory; Replacement makes the file in the target's directory, the
     // name followed by a number.
     Str TempName() const;
+    // A new version of the project file at `path`, opened for the writer
+    // and kept, once complete, until ReplaceFiles.
+    Replacement& NewVersion(Str const& path);
     // Every file the update will replace may be replaced.
     void CheckUpdateTargets();
     // The permission bits the check found for a file (checked now when it
@@ -112,7 +143,7 @@ protected:
     void WriteManualIndelTags(Contig& contig, Sequence& read);
     void WriteDataNeededTags(Sequence& read);
     void WritePhdHead(Sequence& read);
-    void ReadClearedPhdFile(Str const& path, PhdTagKeeper& keeper, bool copy);
+    void ReadClearedPhdFile(Str const& path, PhdTagKeeper& keeper);
     void ClearPhdFile(Str const& path);
     // The report or the navigation file at `path`, made now unless
     // OpenOutputs made it.
@@ -160,6 +191,11 @@ protected:
     std::unordered_map<std::string, int> targetModes;  // by path, from CheckUpdateTargets
     std::optional<PendingOutput> reportOutput;
     std::optional<PendingOutput> navOutput;
+    // The project files' new versions, in the order they are put in place.
+    // Declared after the writer: one still being written closes it as it
+    // goes.
+    std::deque<Replacement> rewrites;
+    long tempNumber = 0;  // the first number tried for the next temporary file
 };
 
 #endif

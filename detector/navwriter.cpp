@@ -7,6 +7,7 @@
 #include "parameters.h"
 
 void Files::WriteNavFile() {
+    DiscardOnFailure discard(*this);
     if (!parameters->DoNavFile()) return;
     std::cerr << "Writing the navigator file " << navFile << std::endl;
     PendingOutput& output = PrepareOutput(navOutput, navFile);
@@ -40,5 +41,5 @@ void Files::WriteNavFile() {
             out.Append("indel\nEND_REGION\n");
         }
     }
-    output.Finish();
+    output.Close();
 }

@@ -51,14 +51,12 @@ FileWriter& PendingOutput::Open() {
     FatalError("ERROR: can not create the file ", path, ": ", writer.GetErrorText());
 }
 
-void PendingOutput::Finish() {
+void PendingOutput::Close() {
     if (pending) {
-        bool written = pending->Close();
-        bool replaced = written && pending->Replace();
+        if (pending->Close()) return;
         char const* reason = pending->GetErrorText();
-        pending.reset();  // removes the hidden file unless it was renamed
-        if (replaced) return;
-        FatalError(written ? "ERROR: can not rename file " : "ERROR: can not write file ", path, ": ", reason);
+        pending.reset();  // removes the hidden file
+        FatalError("ERROR: can not write file ", path, ": ", reason);
     }
     if (writer.Close()) {
         guard->Release();
@@ -67,4 +65,12 @@ void PendingOutput::Finish() {
     // Whatever reached the file is not the whole of it.
     guard->Remove();
     FatalError("ERROR: can not write file ", path, ": ", writer.GetErrorText());
+}
+
+void PendingOutput::Replace() {
+    if (!pending) return;
+    bool replaced = pending->Replace();
+    char const* reason = pending->GetErrorText();
+    pending.reset();  // removes the hidden file unless it was renamed
+    if (!replaced) FatalError("ERROR: can not rename file ", path, ": ", reason);
 }

@@ -74,6 +74,7 @@ void Quorvalix::Run(int argc, char** argv) {
     files.UpdatePhdFiles();
     files.WriteNavFile();
     files.WriteOutFile();
+    files.ReplaceFiles();
 }
 
 void Quorvalix::ShowHelp() {

@@ -12,8 +12,8 @@
 #include "fatalerror.h"
 #include "readfailure.h"
 
-Replacement::Replacement(FileWriter& writer, Str const& target, Str const& tempName)
-    : writer(writer), target(target), open(false) {
+Replacement::Replacement(FileWriter& writer, Str const& target, Str const& tempName, long& number)
+    : writer(writer), target(target), writing(false), made(false) {
     Str prefix;
     long slash = target.FindRight('/');
     if (slash >= 0) prefix.CopyLeft(target, slash + 1);
@@ -22,41 +22,44 @@ Replacement::Replacement(FileWriter& writer, Str const& target, Str const& tempN
     // name a killed run left behind is passed over for the next number.
     // The guard holds each name before it is tried, so that a signal
     // leaves no file made a moment before.
-    for (long number = 0;; ++number) {
+    for (long first = number;; ++number) {
         temp = prefix;
         temp.Append(number);
         guard.Hold(temp);
         if (writer.Create(temp)) break;
         guard.Release();
-        if (errno != EEXIST || number == LastNumber) {
+        if (errno != EEXIST || number - first == LastNumber) {
             writer.Close();
             FatalError("ERROR: can not create the temporary file ", temp, ": ", writer.GetErrorText());
         }
     }
-    open = true;
+    ++number;
+    writing = made = true;
 }
 
 Replacement::~Replacement() {
-    if (!open) return;
-    writer.Close();
-    ::unlink(temp.String());
+    if (writing) writer.Close();
+    if (made) ::unlink(temp.String());
 }
 
 void Replacement::Fail(char const* message, Str const& path, char const* reason) {
-    if (open) {
-        writer.Close();
-        ::unlink(temp.String());
-        guard.Release();
-        open = false;
-    }
+    if (writing) writer.Close();
+    if (made) ::unlink(temp.String());
+    guard.Release();
+    writing = made = false;
     FatalError(message, path, ": ", reason);
 }
 
-void Replacement::Commit(int mode, bool sync) {
+void Replacement::Complete(int mode, bool sync) {
     if ((sync && !writer.Sync()) || !writer.SetMode(mode) || !writer.Close())
         Fail("ERROR: can not write file ", target, writer.GetErrorText());
+    writing = false;
+}
+
+void Replacement::Replace() {
     if (::rename(temp.String(), target.String()) != 0) Fail("ERROR: can not rename file ", target, std::strerror(errno));
-    open = false;
+    made = false;
+    guard.Release();
 }
 
 // A status query that failed because the name leads to no file: none by

@@ -597,6 +597,7 @@ char const* DatePattern(Str const& setting) {
 }  // namespace
 
 void Files::WriteOutFile() {
+    DiscardOnFailure discard(*this);
     FileWriter* out = &coutWriter;
     PendingOutput* output = nullptr;
     if (parameters->DoFileOutput()) {
@@ -622,7 +623,7 @@ void Files::WriteOutFile() {
         if (contig->IsValid()) report.WriteContig(*contig);
     report.End();
     if (output) {
-        output->Finish();
+        output->Close();
     } else if (!coutWriter.Close()) {
         FatalError("ERROR: can not write the report to standard output: ", StandardOutput::GetErrorText());
     }

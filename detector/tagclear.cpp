@@ -15,15 +15,15 @@ static int const clearedMode = 0660;
 
 // Reads a PHD file to clear it: the lines through its END_DNA line (the
 // first after the BEGIN_DNA line, as the reader takes them: a header line
-// may begin with those letters too) go to the writer when `copy` is set,
-// the tag section to the keeper. A file the clearing could not rewrite
-// whole: prints the fault and throws 1.
-void Files::ReadClearedPhdFile(Str const& path, PhdTagKeeper& keeper, bool copy) {
+// may begin with those letters too) go to the writer, the tag section to
+// the keeper. A file the clearing could not rewrite whole: prints the fault
+// and throws 1.
+void Files::ReadClearedPhdFile(Str const& path, PhdTagKeeper& keeper) {
     if (!reader.Open(path)) OpenFailure("ERROR: can not open the PHD file ", path, reader);
     bool begun = false;
     bool dna = false;
     while (!dna && reader.GetLine(line)) {
-        if (copy) writer.AppendLine(line);
+        writer.AppendLine(line);
         dna = begun && PhdFile::IsEndDna(line);
         begun = begun || PhdFile::IsBeginDna(line);
     }
@@ -39,15 +39,18 @@ void Files::ReadClearedPhdFile(Str const& path, PhdTagKeeper& keeper, bool copy)
 // The lines through the END_DNA line as they stand, then the tag section
 // without the detector's tags.
 void Files::ClearPhdFile(Str const& path) {
-    Replacement phd(writer, path, TempName());
+    Replacement& phd = NewVersion(path);
     PhdTagKeeper keeper;
-    ReadClearedPhdFile(path, keeper, true);
+    ReadClearedPhdFile(path, keeper);
     writer.Append(keeper.Kept());
     writer.Append("\nEND_SEQUENCE\n");
-    phd.Commit(clearedMode, false);
+    phd.Complete(clearedMode, false);
 }
 
+// Every file is checked, and its new version made, before the first is
+// replaced: one that could not be cleared leaves the project as it was.
 void Files::ClearTags() {
+    DiscardOnFailure discard(*this);
     std::cerr << "Clearing Quorvalix tags\n" << std::endl;
     // A report or navigation file named though none is written: one that
     // is a file to clear is a slip of the user's, stopped before it costs
@@ -57,22 +60,14 @@ void Files::ClearTags() {
     Replacement::CheckTarget(aceFile);
     if (!reader.Open(aceFile)) OpenFailure("ERROR: can not open the ACE file ", aceFile, reader);
     StrList names;
-    {
-        Replacement ace(writer, aceFile, TempName());
-        AceCopier(reader, writer, aceFile, AceCopier::ThirdWordAnyCase).Copy(&names);
-        reader.Close();
-        // Every PHD file is checked, and read, before the first file is
-        // replaced: one that could not be cleared leaves the project as it
-        // was.
-        names.Begin();
-        while (Str* name = names.GetNext()) {
-            Replacement::CheckTarget(phdDirectory + *name);
-            outputs.Check("the PHD file ", phdDirectory + *name);
-        }
-        PhdTagKeeper keeper;
-        names.Begin();
-        while (Str* name = names.GetNext()) ReadClearedPhdFile(phdDirectory + *name, keeper, false);
-        ace.Commit(clearedMode, true);
+    Replacement& ace = NewVersion(aceFile);
+    AceCopier(reader, writer, aceFile, AceCopier::ThirdWordAnyCase).Copy(&names);
+    reader.Close();
+    ace.Complete(clearedMode, true);
+    names.Begin();
+    while (Str* name = names.GetNext()) {
+        Replacement::CheckTarget(phdDirectory + *name);
+        outputs.Check("the PHD file ", phdDirectory + *name);
     }
     progress.Set(names.Length(), 100.0);
     progress.Begin();
@@ -81,4 +76,5 @@ void Files::ClearTags() {
         progress.Next();
         ClearPhdFile(phdDirectory + *name);
     }
+    ReplaceFiles();
 }

@@ -1,5 +1,7 @@
 // Files::UpdateAceFile and Files::UpdatePhdFiles: the findings of a run
 // written back into the project as tags, replacing those of the last run.
+// Each new version is made complete beside its file; ReplaceFiles puts them
+// all in place.
 #include <iostream>
 
 #include "acecopier.h"
@@ -90,6 +92,7 @@ void Files::WriteAceTags(Contig& contig) {
 }
 
 void Files::UpdateAceFile() {
+    DiscardOnFailure discard(*this);
     if (!doUpdate) {
         std::cerr << "Not updating the ACE file." << std::endl;
         return;
@@ -98,14 +101,14 @@ void Files::UpdateAceFile() {
     CheckUpdateTargets();
     tagDate = runTime.GetString(" %y%M%D:%h%m%s");
     if (!reader.Open(aceFile)) OpenFailure("ERROR: can not open the ACE file ", aceFile, reader);
-    Replacement ace(writer, aceFile, TempName());
+    Replacement& ace = NewVersion(aceFile);
     AceCopier(reader, writer, aceFile, AceCopier::ThirdWord).Copy(nullptr);
     reader.Close();
     writer.RemoveEndBlankLines();
     assembly->Begin();
     while (Contig* contig = assembly->GetNext())
         if (contig->IsValid()) WriteAceTags(*contig);
-    ace.Commit(TargetMode(aceFile), true);
+    ace.Complete(TargetMode(aceFile), true);
 }
 
 // A word followed by two allele letters.
@@ -251,6 +254,7 @@ void Files::WritePhdHead(Sequence& read) {
 }
 
 void Files::UpdatePhdFiles() {
+    DiscardOnFailure discard(*this);
     if (!doUpdate) {
         std::cerr << "Not updating the PHD files." << std::endl;
         return;
@@ -268,11 +272,11 @@ void Files::UpdatePhdFiles() {
             if (verbosity == 0) progress.Next();
             Str path = phdDirectory + read->GetPhdFile();
             if (verbosity != 0) std::cerr << "    Updating the file " << path << std::endl;
-            Replacement phd(writer, path, TempName());
+            Replacement& phd = NewVersion(path);
             WritePhdHead(*read);
             WritePhdTags(*contig, *read);
             writer.Append("\nEND_SEQUENCE\n");
-            phd.Commit(TargetMode(path), false);
+            phd.Complete(TargetMode(path), false);
         }
     }
 }

@@ -147,6 +147,7 @@ bool Update(RewriteFiles& files, Assembly& model, ProjectBytes const& before) {
         refused = Refused([&] {
             files.UpdateAceFile();
             files.UpdatePhdFiles();
+            files.ReplaceFiles();
         });
     }
     if (refused) ExpectProject(before, "a refusal changed the project");

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 
 #include "writtenfile.h"
@@ -13,20 +12,39 @@
 namespace {
 
 int const Signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+int const BlockSlots = 64;
 
-// The handler reads only these: each path is copied here before its slot
-// is marked held, so a signal never sees half a path.
-char paths[InterruptGuard::Slots][PATH_MAX];
-volatile sig_atomic_t held[InterruptGuard::Slots];
-bool taken[InterruptGuard::Slots];
+}  // namespace
+
+// The handler reads only `held` and `path`: a path is copied before its
+// slot is marked held, and freed only after the mark is gone, so a signal
+// never sees half a path.
+struct InterruptGuard::Slot {
+    char* path = nullptr;
+    volatile sig_atomic_t held = 0;
+    bool taken = false;
+};
+
+namespace {
+
+// The slots, in blocks that are made as more guards exist at once and then
+// kept: a block is linked in whole, so the handler walks only complete ones.
+struct Block {
+    InterruptGuard::Slot slots[BlockSlots];
+    std::atomic<Block*> next{nullptr};
+};
+static_assert(std::atomic<Block*>::is_always_lock_free, "the handler reads the links");
+
+Block first;
 bool installed = false;
 
 // Only async-signal-safe calls: the files are removed, then the signal's
 // default action is restored and the signal raised again, unblocked, so
 // that it ends the process.
 void RemoveAndEnd(int signal) {
-    for (int k = 0; k < InterruptGuard::Slots; ++k)
-        if (held[k]) ::unlink(paths[k]);
+    for (Block* block = &first; block; block = block->next.load(std::memory_order_relaxed))
+        for (InterruptGuard::Slot const& slot : block->slots)
+            if (slot.held) ::unlink(slot.path);
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
@@ -56,28 +74,45 @@ void Install() {
 
 }  // namespace
 
-InterruptGuard::InterruptGuard() : slot(0) {
-    while (slot < Slots && taken[slot]) ++slot;
-    if (slot == Slots) std::abort();  // more files in the making than any program keeps
-    taken[slot] = true;
+InterruptGuard::InterruptGuard() : slot(nullptr) {
+    Block* block = &first;
+    for (;;) {
+        for (Slot& free : block->slots)
+            if (!free.taken) {
+                slot = &free;
+                break;
+            }
+        if (slot) break;
+        Block* next = block->next.load(std::memory_order_relaxed);
+        if (!next) {
+            next = new Block;
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            block->next.store(next, std::memory_order_relaxed);
+        }
+        block = next;
+    }
+    slot->taken = true;
     Install();
 }
 
 InterruptGuard::~InterruptGuard() {
     Release();
-    taken[slot] = false;
+    delete[] slot->path;
+    slot->path = nullptr;
+    slot->taken = false;
 }
 
 void InterruptGuard::Hold(Str const& path) { Hold(path.String()); }
 
 void InterruptGuard::Hold(char const* path) {
-    held[slot] = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
+    Release();
     size_t n = std::strlen(path);
     if (n >= PATH_MAX) return;  // no file of that name can be made
-    std::memcpy(paths[slot], path, n + 1);
+    delete[] slot->path;
+    slot->path = new char[n + 1];
+    std::memcpy(slot->path, path, n + 1);
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    held[slot] = 1;
+    slot->held = 1;
 }
 
 void InterruptGuard::HoldWritten(Str const& path) {
@@ -90,11 +125,14 @@ void InterruptGuard::HoldWritten(Str const& path) {
         Release();
 }
 
-void InterruptGuard::Release() { held[slot] = 0; }
+void InterruptGuard::Release() {
+    slot->held = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
 
 bool InterruptGuard::Remove() {
-    bool holding = held[slot];
-    if (holding) ::unlink(paths[slot]);
+    bool holding = slot->held;
+    if (holding) ::unlink(slot->path);
     Release();
     return holding;
 }

@@ -18,11 +18,9 @@
 
 class InterruptGuard {
 public:
-    // Guards that may exist at once: the programs keep at most three files
-    // in the making.
-    static int const Slots = 4;
-
-    // Takes a free slot; holds no path yet.
+    // Takes a free slot (any number of guards may exist at once: a run of
+    // the detector holds every file it rewrites until all are complete);
+    // holds no path yet.
     InterruptGuard();
     // Releases the path.
     ~InterruptGuard();
@@ -45,8 +43,11 @@ public:
     // not be written whole. False when no file was held.
     bool Remove();
 
+    // What the handler reads of one guard (interruptguard.cpp).
+    struct Slot;
+
 private:
-    int slot;
+    Slot* slot;
 };
 
 #endif

@@ -18,6 +18,7 @@
 #include "programs.h"
 #include "project_test.h"
 #include "small_project.h"
+#include "synthetic_project.h"
 
 namespace {
 
@@ -111,6 +112,43 @@ RunResult RunWithFault(std::string const& strace, std::string const& call, std::
                      {"-o", "/dev/null", "-e", "trace=" + call, "-e",
                       "inject=" + call + ":" + fault + ":when=" + std::to_string(when)},
                      {"-output", "-nav"}, root, "1140113107");
+}
+
+// For each file that a run with `args` on the project `root` replaces
+// (its path), and each of `calls`: the count, among the calls of that name,
+// of the first one on the hidden file of its new version. A listing run
+// under strace gives them, its renames telling which hidden file replaces
+// which file.
+std::map<std::string, std::map<std::string, int>> FirstCallsOnNewVersions(std::string const& strace,
+                                                                         std::string const& calls,
+                                                                         std::vector<std::string> const& args,
+                                                                         std::string const& root) {
+    std::string const log = root + "calls";
+    RunTraced(strace, {"-y", "-o", log, "-e", "trace=" + calls + ",rename,renameat,renameat2"}, args, root,
+              "1140113107");
+    std::vector<std::string> lines;
+    {
+        std::istringstream text(ReadFile(log));
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+    }
+    ::unlink(log.c_str());
+    std::map<std::string, std::string> replaces;  // hidden file: the file it replaces
+    for (std::string const& line : lines) {
+        if (line.compare(0, 6, "rename") != 0) continue;
+        std::size_t a = line.find('"'), b = line.find('"', a + 1), c = line.find('"', b + 1), d = line.find('"', c + 1);
+        replaces[line.substr(a + 1, b - a - 1)] = line.substr(c + 1, d - c - 1);
+    }
+    std::map<std::string, std::map<std::string, int>> first;
+    std::map<std::string, int> seen;
+    for (std::string const& line : lines) {
+        std::string call = line.substr(0, line.find('('));
+        int count = ++seen[call];
+        for (auto const& [hidden, file] : replaces) {
+            bool on = line.find(hidden + '"') != std::string::npos || line.find(hidden + '>') != std::string::npos;
+            if (on && !first[file].count(call)) first[file][call] = count;
+        }
+    }
+    return first;
 }
 
 }  // namespace
@@ -366,9 +404,165 @@ TEST(ProgramTest, OutputThatCanNotBeMadeLeavesTheProjectAsItWas) {
     }
 }
 
+// A failure while the new versions are made (no room or no permission for
+// a hidden file, a write or a sync that fails) at the ACE file, the first,
+// a middle or the last PHD file, the navigation file or the report, in an
+// update and in a clearing: the run stops with the message of that
+// failure, every file (older report and navigation file included) as it
+// was, and no hidden file left. So does a signal there. Every file the
+// run rewrites holds a tag of an earlier run, so that each one replaced
+// too soon would show.
+TEST(ProgramTest, FailedRewriteLeavesEveryFileAsItWas) {
+    std::string strace = FindProgram("strace");
+    if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+    std::string const own =
+        "BEGIN_TAG\nTYPE: dataNeeded\nSOURCE: quorValix\nUNPADDED_READ_POS: 1 2\nDATE: 01/02/06 10:10:10\nEND_TAG\n\n";
+    ProjectFiles tagged = Originals();
+    tagged.ace += "\nCT{\nContig1 polymorphism quorValix 5 5 060102:101010\nCOMMENT{\n99\nC}\n}\n";
+    tagged.r1 = PhdText("r1", smallConsensus, foreignPhdTag + own);
+    tagged.r2 = PhdText("r2", r2Trace, "\n" + own);
+    tagged.r3 = PhdText("r3", smallConsensus, "\n" + own);
+    tagged.s1 = PhdText("s1", "ACGTACGT", "\n" + own);
+    for (bool clear : {false, true}) {
+        TestProject whole;
+        WriteProject(whole, tagged);
+        std::vector<std::string> args;
+        if (clear) args.push_back("-clear");
+        ASSERT_EQ(RunQuorvalix(args, whole.Root(), {"QUORVALIX_FAULT_TIME=1140113107"}).status, 0) << clear;
+        ProjectFiles now = ReadProject(whole);
+        EXPECT_TRUE(now.ace != tagged.ace && now.r1 != tagged.r1 && now.r2 != tagged.r2 && now.r3 != tagged.r3)
+            << clear;
+        EXPECT_EQ(now.s1 != tagged.s1, clear);  // s1's contig is no valid one
+    }
+    struct Fault {
+        std::string file;   // in the project
+        std::string call;   // at its first call on the file's hidden new version
+        std::string fault;  // as strace writes it
+        std::string message;  // what standard error holds; empty: ended by the signal
+    };
+    std::string const create = "ERROR: can not create the temporary file ";
+    std::string const write = "ERROR: can not write file ";
+    struct {
+        std::vector<std::string> args;
+        std::vector<Fault> faults;
+    } const runs[] = {
+        {{"-output", "-nav"},
+         {
+             {"edit_dir/project.ace", "openat", "error=ENOSPC", create},
+             {"edit_dir/project.ace", "write", "error=ENOSPC", write},
+             {"edit_dir/project.ace", "fsync", "error=EIO", write},
+             {"phd_dir/r1.phd.1", "openat", "error=EACCES", create},
+             {"phd_dir/r1.phd.1", "write", "error=ENOSPC", write},
+             {"phd_dir/r2.phd.1", "openat", "error=ENOSPC", create},
+             {"phd_dir/r2.phd.1", "write", "error=EIO", write},
+             {"phd_dir/r2.phd.1", "write", "signal=TERM", ""},
+             {"phd_dir/r3.phd.1", "openat", "error=ENOSPC", create},
+             {"phd_dir/r3.phd.1", "write", "error=ENOSPC", write},
+             {"phd_dir/r3.phd.1", "fchmod", "error=EPERM", write},
+             {"edit_dir/quorvalix.nav", "write", "error=ENOSPC", write},
+             {"edit_dir/quorvalix.out", "write", "error=ENOSPC", write},
+             {"edit_dir/quorvalix.out", "write", "signal=INT", ""},
+         }},
+        {{"-clear"},
+         {
+             {"edit_dir/project.ace", "write", "error=ENOSPC", write},
+             {"phd_dir/r1.phd.1", "openat", "error=ENOSPC", create},
+             {"phd_dir/r1.phd.1", "write", "error=ENOSPC", write},
+             {"phd_dir/r2.phd.1", "write", "error=ENOSPC", write},
+             {"phd_dir/r3.phd.1", "openat", "error=EACCES", create},
+             {"phd_dir/s1.phd.1", "write", "error=ENOSPC", write},
+             {"phd_dir/s1.phd.1", "write", "signal=HUP", ""},
+         }},
+    };
+    std::string const older = "an older file\n";
+    for (auto const& run : runs) {
+        auto make = [&](TestProject const& project) {
+            WriteProject(project, tagged);
+            project.Write("edit_dir/quorvalix.nav", older);
+            project.Write("edit_dir/quorvalix.out", older);
+        };
+        std::map<std::string, std::map<std::string, int>> first;
+        {
+            TestProject listed;
+            make(listed);
+            std::map<std::string, std::map<std::string, int>> found =
+                FirstCallsOnNewVersions(strace, "openat,write,fsync,fchmod", run.args, listed.Root());
+            for (auto const& [file, counts] : found) first[file.substr(listed.Root().size())] = counts;
+        }
+        for (Fault const& f : run.faults) {
+            std::string what = run.args[0] + ", " + f.file + ", " + f.call + ", " + f.fault;
+            SCOPED_TRACE(what);
+            int when = first[f.file][f.call];
+            ASSERT_GT(when, 0);
+            TestProject project;
+            make(project);
+            RunResult r = RunTraced(strace,
+                                    {"-o", "/dev/null", "-e", "trace=" + f.call, "-e",
+                                     "inject=" + f.call + ":" + f.fault + ":when=" + std::to_string(when)},
+                                    run.args, project.Root(), "1140113107");
+            if (f.message.empty()) {
+                int signal = f.fault == "signal=TERM" ? SIGTERM : f.fault == "signal=INT" ? SIGINT : SIGHUP;
+                EXPECT_EQ(r.signal, signal) << r.err;
+            } else {
+                EXPECT_EQ(r.status, 1);
+                std::string named = f.message == create ? project.Path(f.file.substr(0, f.file.find('/') + 1) + ".temp")
+                                                        : project.Path(f.file);
+                EXPECT_NE(r.err.find(f.message + named), std::string::npos) << r.err;
+                EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), terminating.size())), terminating);
+            }
+            ExpectSame(ReadProject(project), tagged);
+            EXPECT_EQ(project.Read("edit_dir/quorvalix.nav"), older);
+            EXPECT_EQ(project.Read("edit_dir/quorvalix.out"), older);
+            EXPECT_EQ(project.List("edit_dir"), "project.ace quorvalix.nav quorvalix.out ");
+            EXPECT_EQ(project.List("phd_dir"), "r1.phd.1 r2.phd.1 r3.phd.1 s1.phd.1 ");
+        }
+    }
+}
+
+// A project of hundreds of reads: their new versions wait side by side,
+// each closed once complete, so that a run needs no more open files than a
+// small one; and a signal at the first rename, all of them complete,
+// removes every one, the project as it was.
+TEST(ProgramTest, HundredsOfNewVersionsWaitClosed) {
+    std::string strace = FindProgram("strace");
+    if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+    ProjectLayout layout;
+    layout.samples = 150;
+    layout.amplicons = 1;
+    layout.length = 500;
+    TestProject project;
+    ASSERT_TRUE(SyntheticProject(layout).Write(project.Root()));
+    auto files = [&] {
+        std::map<std::string, std::string> bytes;
+        for (std::string const dir : {"edit_dir/", "phd_dir/"})
+            for (std::string const& name : ListDir(project.Path(dir))) bytes[dir + name] = project.Read(dir + name);
+        return bytes;
+    };
+    std::map<std::string, std::string> const before = files();
+    ASSERT_EQ(before.size(), 301u);
+    RunResult r = RunTraced(strace,
+                            {"-o", "/dev/null", "-e", "trace=rename", "-e",
+                             "inject=rename:error=EINTR:signal=TERM:when=1"},
+                            {"-source", "1", "5", "-output", "-nav"}, project.Root(), "1140113107");
+    EXPECT_EQ(r.signal, SIGTERM) << r.err;
+    EXPECT_TRUE(files() == before);
+    EXPECT_EQ(HiddenFiles({project.Path("edit_dir/"), project.Path("phd_dir/")}), "");
+    // 32 descriptors, far fewer than the files that wait: the standard
+    // ones, the hidden report and navigation file, and the files read and
+    // written one at a time.
+    r = RunProgram({"/bin/sh", "-c", "ulimit -n 32 && exec \"$0\" -source 1 5 -output -nav", QUORVALIX_PROGRAM},
+                   project.Root());
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::map<std::string, std::string> after = files();
+    EXPECT_EQ(after.size(), 303u);  // the report and the navigation file too
+    EXPECT_NE(after["phd_dir/s0001_a01_f1.phd.1"], before.at("phd_dir/s0001_a01_f1.phd.1"));
+}
+
 // A signal while the navigation file or the report is written removes its
 // hidden file, so no report is ever left cut short; the process ends by the
-// signal. The navigation file, written first, is in place.
+// signal. It comes before the first file is replaced: the navigation file,
+// written first, is not in place either, and every project file is as it
+// was.
 TEST(ProgramTest, SignalWhileWritingTheReportRemovesIt) {
     std::string strace = FindProgram("strace");
     if (strace.empty()) GTEST_SKIP() << "strace is not installed";
@@ -391,7 +585,9 @@ TEST(ProgramTest, SignalWhileWritingTheReportRemovesIt) {
         WriteProject(project, Originals());
         RunResult r = RunWithFault(strace, "write", std::string("signal=") + c.signal, when, project.Root());
         EXPECT_EQ(r.signal, c.number) << r.err;
-        EXPECT_EQ(project.List("edit_dir"), c.number == SIGTERM ? "project.ace " : "project.ace quorvalix.nav ");
+        EXPECT_EQ(project.List("edit_dir"), "project.ace ");
+        EXPECT_EQ(project.List("phd_dir"), "r1.phd.1 r2.phd.1 r3.phd.1 s1.phd.1 ");
+        ExpectSame(ReadProject(project), Originals());
     }
 }
 

@@ -14,38 +14,67 @@
 #include "programs.h"
 #include "replacement.h"
 
-// Two replacements under one temporary name at once, in one directory:
-// the second takes the next number, and each puts its own bytes in place.
+// Replacements under one temporary name at once, in one directory: each
+// takes a number of its own from the run's count, past a name a killed run
+// left, and each puts its own bytes in place once both are complete.
 TEST(ReplacementTest, SameNameAtOnceTakesTheNextNumber) {
     TempDir dir;
     dir.Write("a", "old a");
     dir.Write("b", "old b");
-    FileWriter first(1024), second(1024);
+    dir.Write(".t.1", "left by a killed run");
+    FileWriter writer(1024);
+    long number = 0;
     {
-        Replacement a(first, Str((dir / "a").c_str()), ".t.");
-        Replacement b(second, Str((dir / "b").c_str()), ".t.");
-        EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{".t.0", ".t.1", "a", "b"}));
-        first.Append("new a");
-        second.Append("new b");
-        b.Commit(Replacement::CheckTarget(Str((dir / "b").c_str())), false);
-        a.Commit(Replacement::CheckTarget(Str((dir / "a").c_str())), false);
+        Replacement a(writer, Str((dir / "a").c_str()), ".t.", number);
+        writer.Append("new a");
+        a.Complete(Replacement::CheckTarget(Str((dir / "a").c_str())), false);
+        Replacement b(writer, Str((dir / "b").c_str()), ".t.", number);
+        writer.Append("new b");
+        b.Complete(Replacement::CheckTarget(Str((dir / "b").c_str())), true);
+        EXPECT_EQ(number, 3);
+        EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{".t.0", ".t.1", ".t.2", "a", "b"}));
+        EXPECT_EQ(dir.Read("a"), "old a");
+        b.Replace();
+        a.Replace();
     }
     EXPECT_EQ(dir.Read("a"), "new a");
     EXPECT_EQ(dir.Read("b"), "new b");
-    EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{".t.1", "a", "b"}));
 }
 
-// A signal while the new bytes are written: the process ends by it, the
-// temporary file is gone and the file keeps its bytes.
+// A complete new version that is never put in place (the run failed before
+// its turn) is removed, the file kept as it was.
+TEST(ReplacementTest, CompleteButNotReplacedIsRemoved) {
+    TempDir dir;
+    dir.Write("a", "old a");
+    FileWriter writer(1024);
+    long number = 0;
+    {
+        Replacement a(writer, Str((dir / "a").c_str()), ".t.", number);
+        writer.Append("new a");
+        a.Complete(0644, false);
+    }
+    EXPECT_EQ(dir.Read("a"), "old a");
+    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"a"});
+}
+
+// A signal while the new bytes are written, one new version complete and
+// waiting: the process ends by it, both temporary files are gone and the
+// files keep their bytes.
 TEST(ReplacementTest, SignalLeavesTheFileAsItWas) {
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         TempDir dir;
         dir.Write("a", "old a");
+        dir.Write("b", "old b");
         pid_t pid = ::fork();
         if (pid == 0) {
             FileWriter writer(1024);
-            Replacement a(writer, Str((dir / "a").c_str()), ".t.");
+            long number = 0;
+            Replacement b(writer, Str((dir / "b").c_str()), ".t.", number);
+            writer.Append("new b");
+            b.Complete(0644, false);
+            Replacement a(writer, Str((dir / "a").c_str()), ".t.", number);
             writer.Append("new a");
             writer.Sync();
             ::raise(signal);
@@ -56,6 +85,7 @@ TEST(ReplacementTest, SignalLeavesTheFileAsItWas) {
         ASSERT_TRUE(WIFSIGNALED(status)) << status;
         EXPECT_EQ(WTERMSIG(status), signal);
         EXPECT_EQ(dir.Read("a"), "old a");
-        EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"a"});
+        EXPECT_EQ(dir.Read("b"), "old b");
+        EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{"a", "b"}));
     }
 }

@@ -38,6 +38,7 @@ Report Write(TestProject const& project, std::string const& flags, bool referenc
     report.result = Capture([&] {
         run.files.WriteNavFile();
         run.files.WriteOutFile();
+        run.files.ReplaceFiles();
     });
     report.out = testing::internal::GetCapturedStdout();
     return report;
@@ -282,7 +283,10 @@ TEST_F(ReportTest, XmlStaysWellFormedWhateverTheNamesHold) {
     ASSERT_FALSE(run.start.failed) << run.start.messages;
     CallResult r = run.Read();
     ASSERT_FALSE(r.failed) << r.messages;
-    CallResult written = Capture([&] { run.files.WriteOutFile(); });
+    CallResult written = Capture([&] {
+        run.files.WriteOutFile();
+        run.files.ReplaceFiles();
+    });
     ASSERT_FALSE(written.failed) << written.messages;
     std::string report = root + "edit_dir/quorvalix.out";
     std::string xml = TestProject::ReadFile(report);

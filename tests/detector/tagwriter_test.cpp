@@ -68,6 +68,7 @@ CallResult Update(TestProject const& project, std::string const& flags = "", tim
     CallResult update = Capture([&] {
         run.files.UpdateAceFile();
         run.files.UpdatePhdFiles();
+        run.files.ReplaceFiles();
     });
     update.messages = read.messages + update.messages;
     return update;
@@ -422,6 +423,30 @@ TEST_F(TagWriterTest, TemporaryFilesLeftBehindAreNeverUsed) {
     };
     EXPECT_EQ(project.List("edit_dir"), listing({"project.ace"}));
     EXPECT_EQ(project.List("phd_dir"), listing({"r1.phd.1", "r2.phd.1", "r3.phd.1", "s1.phd.1"}));
+}
+
+// A PHD file whose new version cannot be made (its folder gone after the
+// ACE file's was made): the ACE file's waiting new version goes too, so
+// the project is as it was, with no hidden file, while the run's component
+// lives on.
+TEST_F(TagWriterTest, FailedStepRemovesTheNewVersionsMadeBeforeIt) {
+    ProjectRun run(project);
+    ASSERT_FALSE(run.start.failed) << run.start.messages;
+    CallResult read = run.Read();
+    ASSERT_FALSE(read.failed) << read.messages;
+    PlantSites(run.assembly);
+    CallResult ace = Capture([&] { run.files.UpdateAceFile(); });
+    ASSERT_FALSE(ace.failed) << ace.messages;
+    EXPECT_FALSE(HiddenFiles({project.Path("edit_dir/")}).empty());  // the ACE file's new version waits
+    ASSERT_EQ(rename(project.Path("phd_dir").c_str(), project.Path("moved").c_str()), 0);
+    CallResult phd = Capture([&] { run.files.UpdatePhdFiles(); });
+    ASSERT_EQ(rename(project.Path("moved").c_str(), project.Path("phd_dir").c_str()), 0);
+    EXPECT_TRUE(phd.failed);
+    EXPECT_NE(phd.messages.find("ERROR: can not create the temporary file " + project.Path("phd_dir/.temp")),
+              std::string::npos)
+        << phd.messages;
+    ExpectSame(ReadProject(project), Originals());
+    ExpectNoTemporaryFiles(project);
 }
 
 TEST_F(TagWriterTest, ReadErrorIsNotTheEndOfTheFile) {

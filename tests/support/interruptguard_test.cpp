@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "interruptguard.h"
 #include "tempdir.h"
@@ -85,6 +87,19 @@ TEST(InterruptGuardTest, SignalRemovesTheHeldFilesAndEndsTheProcess) {
              InterruptGuard other;
              other.Hold(b.c_str());
              ::raise(SIGINT);
+         },
+         true, false},
+        {"more guards than a block of slots, some gone again", SIGTERM,
+         [](std::string const& a, std::string const& b) {
+             std::vector<std::unique_ptr<InterruptGuard>> guards;
+             for (int k = 0; k < 300; ++k) {
+                 guards.push_back(std::make_unique<InterruptGuard>());
+                 if (k == 20) guards.back()->Hold(a.c_str());
+                 if (k == 251) guards.back()->Hold(b.c_str());
+             }
+             for (int k = 0; k < 300; k += 2) guards[k].reset();  // the guard of a goes
+             for (int k = 0; k < 100; ++k) guards.push_back(std::make_unique<InterruptGuard>());
+             ::raise(SIGTERM);
          },
          true, false},
         {"no guard ever made: the default action", SIGHUP,
