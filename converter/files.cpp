@@ -1,4 +1,4 @@
-#include "files.h"
+#include "converter/files.h"
 
 #include <errno.h>
 #include <sys/stat.h>
@@ -9,18 +9,18 @@
 #include <iostream>
 #include <memory>
 
-#include "basechannel.h"
-#include "fatalerror.h"
-#include "outofmemory.h"
-#include "parameters.h"
-#include "pendingfile.h"
-#include "peaks.h"
-#include "phdfile.h"
-#include "polyfile.h"
-#include "progress.h"
-#include "settingsfile.h"
-#include "trace.h"
-#include "vector.h"
+#include "support/basechannel.h"
+#include "support/fatalerror.h"
+#include "support/outofmemory.h"
+#include "converter/parameters.h"
+#include "support/pendingfile.h"
+#include "converter/peaks.h"
+#include "support/phdfile.h"
+#include "support/polyfile.h"
+#include "support/progress.h"
+#include "support/settingsfile.h"
+#include "converter/trace.h"
+#include "support/vector.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "ctime.h"
-#include "fileio.h"
-#include "str.h"
+#include "support/ctime.h"
+#include "support/fileio.h"
+#include "support/str.h"
 
 class Parameters;
 class PeakFinder;

@@ -5,7 +5,7 @@
 // written.
 #include <iostream>
 
-#include "trelvik.h"
+#include "converter/trelvik.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "parameters.h"
+#include "converter/parameters.h"
 
 #include <cctype>
 #include <iostream>
 
-#include "fatalerror.h"
-#include "parser.h"
+#include "support/fatalerror.h"
+#include "support/parser.h"
 
 Parameters::Parameters() : OverwriteOn(false) {}
 

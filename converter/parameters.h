@@ -3,7 +3,7 @@
 #ifndef CONVERTER_PARAMETERS_H
 #define CONVERTER_PARAMETERS_H
 
-#include "str.h"
+#include "support/str.h"
 
 class Parameters {
 public:

@@ -1,8 +1,8 @@
-#include "peaks.h"
+#include "converter/peaks.h"
 
 #include <algorithm>
 
-#include "basechannel.h"
+#include "support/basechannel.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "polyfile.h"
-#include "str.h"
+#include "support/polyfile.h"
+#include "support/str.h"
 
 class PeakFinder {
 public:

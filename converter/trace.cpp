@@ -1,4 +1,4 @@
-#include "trace.h"
+#include "converter/trace.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,9 +8,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include "basechannel.h"
-#include "bigendian.h"
-#include "wholefile.h"
+#include "support/basechannel.h"
+#include "support/bigendian.h"
+#include "support/wholefile.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "str.h"
-#include "vector.h"
-#include "wholefile.h"
+#include "support/str.h"
+#include "support/vector.h"
+#include "support/wholefile.h"
 
 struct z_stream_s;
 

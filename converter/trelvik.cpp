@@ -1,9 +1,9 @@
-#include "trelvik.h"
+#include "converter/trelvik.h"
 
 #include <iostream>
 
-#include "commandline.h"
-#include "fatalsignal.h"
+#include "support/commandline.h"
+#include "support/fatalsignal.h"
 
 char const* const Trelvik::ContactLine =
     " Please report it to the quorvalix developers, with the command line and the trace files used.";

@@ -3,8 +3,8 @@
 #ifndef CONVERTER_TRELVIK_H
 #define CONVERTER_TRELVIK_H
 
-#include "files.h"
-#include "parameters.h"
+#include "converter/files.h"
+#include "converter/parameters.h"
 
 class Trelvik {
 public:

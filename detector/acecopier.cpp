@@ -1,10 +1,10 @@
-#include "acecopier.h"
+#include "detector/acecopier.h"
 
 #include <cctype>
 
-#include "fatalerror.h"
-#include "phdfile.h"
-#include "replacement.h"
+#include "support/fatalerror.h"
+#include "support/phdfile.h"
+#include "detector/replacement.h"
 
 bool AceCopier::IsOwnTag(Str& data) const {
     Parser parser(data);

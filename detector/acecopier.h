@@ -3,8 +3,8 @@
 #ifndef DETECTOR_ACECOPIER_H
 #define DETECTOR_ACECOPIER_H
 
-#include "fileio.h"
-#include "str.h"
+#include "support/fileio.h"
+#include "support/str.h"
 
 class AceCopier {
 public:

@@ -8,12 +8,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "charclass.h"
-#include "contig.h"
-#include "fatalerror.h"
-#include "files.h"
-#include "parameters.h"
-#include "readfailure.h"
+#include "support/charclass.h"
+#include "detector/contig.h"
+#include "support/fatalerror.h"
+#include "detector/files.h"
+#include "detector/parameters.h"
+#include "detector/readfailure.h"
 
 // Reads the records of one ACE file into an assembly. Every record is
 // checked against the others (unique names, one RD record per AF line, base

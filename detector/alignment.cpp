@@ -1,4 +1,4 @@
-#include "alignment.h"
+#include "detector/alignment.h"
 
 Alignment::Alignment() : matrix(new long[(referenceLength + 1) * rowStride]()), path1(), path2(), histogram() {}
 

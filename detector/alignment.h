@@ -3,7 +3,7 @@
 #ifndef DETECTOR_ALIGNMENT_H
 #define DETECTOR_ALIGNMENT_H
 
-#include "str.h"
+#include "support/str.h"
 
 class Alignment {
     friend class ModelInspector;  // the tests' view of the matrix and paths

@@ -1,9 +1,9 @@
-#include "column.h"
+#include "detector/column.h"
 
 #include <cmath>
 
-#include "parameters.h"
-#include "sequence.h"
+#include "detector/parameters.h"
+#include "detector/sequence.h"
 
 // The SNP type masks the genotypes of the Sources.
 static_assert(int{SnpHomozygous} == HomozygousVariant && int{SnpHeterozygous} == Heterozygous,

@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "slist.h"
-#include "source.h"
+#include "support/slist.h"
+#include "detector/source.h"
 
 class Parameters;
 class Sequence;

@@ -1,4 +1,4 @@
-#include "contig.h"
+#include "detector/contig.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,12 +5,12 @@
 
 #include <vector>
 
-#include "column.h"
-#include "markedsite.h"
-#include "sequence.h"
-#include "slist.h"
-#include "str.h"
-#include "vector.h"
+#include "detector/column.h"
+#include "detector/markedsite.h"
+#include "detector/sequence.h"
+#include "support/slist.h"
+#include "support/str.h"
+#include "support/vector.h"
 
 class Parameters;
 class Progress;

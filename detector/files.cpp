@@ -1,4 +1,4 @@
-#include "files.h"
+#include "detector/files.h"
 
 #include <climits>
 #include <cstdlib>
@@ -7,12 +7,12 @@
 
 #include <unistd.h>
 
-#include "contig.h"
-#include "fatalerror.h"
-#include "outputfiles.h"
-#include "parameters.h"
-#include "polyfile.h"
-#include "settingsfile.h"
+#include "detector/contig.h"
+#include "support/fatalerror.h"
+#include "detector/outputfiles.h"
+#include "detector/parameters.h"
+#include "support/polyfile.h"
+#include "support/settingsfile.h"
 
 static char const settingsName[] = ".quorvalixrc";
 

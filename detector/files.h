@@ -13,12 +13,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ctime.h"
-#include "fileio.h"
-#include "pendingoutput.h"
-#include "progress.h"
-#include "replacement.h"
-#include "str.h"
+#include "support/ctime.h"
+#include "support/fileio.h"
+#include "detector/pendingoutput.h"
+#include "support/progress.h"
+#include "detector/replacement.h"
+#include "support/str.h"
 
 class Assembly;
 class Contig;

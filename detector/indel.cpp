@@ -2,7 +2,7 @@
 // homozygous and heterozygous indels, and the read's two allele strings.
 #include <cmath>
 
-#include "sequence.h"
+#include "detector/sequence.h"
 
 void Sequence::SetIndel(int size) {
     indelColumn = currentColumn;

@@ -3,8 +3,8 @@
 // after a fatal signal.
 #include <iostream>
 
-#include "quorvalix.h"
-#include "standardoutput.h"
+#include "detector/quorvalix.h"
+#include "support/standardoutput.h"
 
 int main(int argc, char** argv) {
     StandardOutput::Watch();

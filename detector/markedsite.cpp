@@ -1,4 +1,4 @@
-#include "markedsite.h"
+#include "detector/markedsite.h"
 
 SnpSite::SnpSite(long position, float probability, char first, char second)
     : MarkedSite(position),

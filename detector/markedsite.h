@@ -2,8 +2,8 @@
 #ifndef DETECTOR_MARKEDSITE_H
 #define DETECTOR_MARKEDSITE_H
 
-#include "slist.h"
-#include "str.h"
+#include "support/slist.h"
+#include "support/str.h"
 
 // Score 0..99 of a probability: 100 p, lowered to 99.9, truncated toward
 // zero. Sites and read genotypes share this rule. A value that is no

@@ -2,9 +2,9 @@
 // consensus region, for stepping through the sites in an assembly viewer.
 #include <iostream>
 
-#include "contig.h"
-#include "files.h"
-#include "parameters.h"
+#include "detector/contig.h"
+#include "detector/files.h"
+#include "detector/parameters.h"
 
 void Files::WriteNavFile() {
     DiscardOnFailure discard(*this);

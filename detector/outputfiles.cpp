@@ -1,4 +1,4 @@
-#include "outputfiles.h"
+#include "detector/outputfiles.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -7,8 +7,8 @@
 
 #include <cstring>
 
-#include "fatalerror.h"
-#include "writtenfile.h"
+#include "support/fatalerror.h"
+#include "support/writtenfile.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "str.h"
+#include "support/str.h"
 
 class OutputFiles {
 public:

@@ -1,13 +1,13 @@
-#include "parameters.h"
+#include "detector/parameters.h"
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <iterator>
 
-#include "fatalerror.h"
+#include "support/fatalerror.h"
 
-#include "parser.h"
+#include "support/parser.h"
 
 Parameters::Parameters()
     : SnpType("on"),

@@ -4,7 +4,7 @@
 #ifndef DETECTOR_PARAMETERS_H
 #define DETECTOR_PARAMETERS_H
 
-#include "str.h"
+#include "support/str.h"
 
 // SNP types (-snp): the genotypes a column is called a SNP for, as the bits
 // of their genotype codes.

@@ -1,10 +1,10 @@
-#include "pendingoutput.h"
+#include "detector/pendingoutput.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fatalerror.h"
-#include "writtenfile.h"
+#include "support/fatalerror.h"
+#include "support/writtenfile.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 
 #include <optional>
 
-#include "fileio.h"
-#include "interruptguard.h"
-#include "pendingfile.h"
-#include "str.h"
+#include "support/fileio.h"
+#include "support/interruptguard.h"
+#include "support/pendingfile.h"
+#include "support/str.h"
 
 class PendingOutput {
 public:

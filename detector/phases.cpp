@@ -8,8 +8,8 @@
 // in the order given here.
 #include <cmath>
 
-#include "contig.h"
-#include "sequence.h"
+#include "detector/contig.h"
+#include "detector/sequence.h"
 
 static int const strongPeak = 300;               // amplitude of a peak that counts
 static double const lnThreeQuarters = -0.2876820725;

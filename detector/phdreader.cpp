@@ -6,14 +6,14 @@
 #include <iostream>
 #include <vector>
 
-#include "charclass.h"
-#include "contig.h"
-#include "fatalerror.h"
-#include "files.h"
-#include "phdfile.h"
-#include "polyfile.h"
-#include "readfailure.h"
-#include "replacement.h"
+#include "support/charclass.h"
+#include "detector/contig.h"
+#include "support/fatalerror.h"
+#include "detector/files.h"
+#include "support/phdfile.h"
+#include "support/polyfile.h"
+#include "detector/readfailure.h"
+#include "detector/replacement.h"
 
 // Reads the PHD and POLY files of one read after another through the one
 // file reader of the run.

@@ -4,11 +4,11 @@
 #include <iostream>
 #include <vector>
 
-#include "alignment.h"
-#include "contig.h"
-#include "parameters.h"
-#include "progress.h"
-#include "sitewindow.h"
+#include "detector/alignment.h"
+#include "detector/contig.h"
+#include "detector/parameters.h"
+#include "support/progress.h"
+#include "detector/sitewindow.h"
 
 void Assembly::Process(Parameters& parameters) {
     Begin();

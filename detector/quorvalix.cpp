@@ -1,10 +1,10 @@
-#include "quorvalix.h"
+#include "detector/quorvalix.h"
 
 #include <iostream>
 #include <string>
 
-#include "commandline.h"
-#include "fatalsignal.h"
+#include "support/commandline.h"
+#include "support/fatalsignal.h"
 
 char const* const Quorvalix::ContactLine =
     " Please report it to the quorvalix developers, with the command line and the project files used.";

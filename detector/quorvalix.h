@@ -3,9 +3,9 @@
 #ifndef DETECTOR_QUORVALIX_H
 #define DETECTOR_QUORVALIX_H
 
-#include "contig.h"
-#include "files.h"
-#include "parameters.h"
+#include "detector/contig.h"
+#include "detector/files.h"
+#include "detector/parameters.h"
 
 class Quorvalix {
 public:

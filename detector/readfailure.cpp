@@ -1,8 +1,8 @@
-#include "readfailure.h"
+#include "detector/readfailure.h"
 
 #include <cstring>
 
-#include "fatalerror.h"
+#include "support/fatalerror.h"
 
 void ReadFailure(Str const& path, int error) {
     FatalError("ERROR: can not read the file ", path, ": ", std::strerror(error));

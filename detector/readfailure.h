@@ -4,8 +4,8 @@
 #ifndef DETECTOR_READFAILURE_H
 #define DETECTOR_READFAILURE_H
 
-#include "filereader.h"
-#include "str.h"
+#include "support/filereader.h"
+#include "support/str.h"
 
 // Prints "ERROR: can not read the file PATH: REASON" and throws 1.
 [[noreturn]] void ReadFailure(Str const& path, int error);

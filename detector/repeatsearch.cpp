@@ -3,8 +3,8 @@
 // directions support become repeat regions, shorter units first.
 #include <vector>
 
-#include "markedsite.h"
-#include "sequence.h"
+#include "detector/markedsite.h"
+#include "detector/sequence.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "replacement.h"
+#include "detector/replacement.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <iostream>
 
-#include "fatalerror.h"
-#include "readfailure.h"
+#include "support/fatalerror.h"
+#include "detector/readfailure.h"
 
 Replacement::Replacement(FileWriter& writer, Str const& target, Str const& tempName, long& number)
     : writer(writer), target(target), writing(false), made(false) {

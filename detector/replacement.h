@@ -9,9 +9,9 @@
 #ifndef DETECTOR_REPLACEMENT_H
 #define DETECTOR_REPLACEMENT_H
 
-#include "fileio.h"
-#include "interruptguard.h"
-#include "str.h"
+#include "support/fileio.h"
+#include "support/interruptguard.h"
+#include "support/str.h"
 
 class Replacement {
 public:

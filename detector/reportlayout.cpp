@@ -1,4 +1,4 @@
-#include "reportlayout.h"
+#include "detector/reportlayout.h"
 
 #include <cstdio>
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "str.h"
+#include "support/str.h"
 
 namespace ReportLayout {
 

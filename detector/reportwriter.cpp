@@ -3,13 +3,13 @@
 // output. Both layouts hold the same values in the same order.
 #include <iostream>
 
-#include "contig.h"
-#include "fatalerror.h"
-#include "files.h"
-#include "parameters.h"
-#include "reportlayout.h"
-#include "standardoutput.h"
-#include "vector.h"
+#include "detector/contig.h"
+#include "support/fatalerror.h"
+#include "detector/files.h"
+#include "detector/parameters.h"
+#include "detector/reportlayout.h"
+#include "support/standardoutput.h"
+#include "support/vector.h"
 
 namespace {
 

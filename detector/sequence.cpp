@@ -1,11 +1,11 @@
-#include "sequence.h"
+#include "detector/sequence.h"
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
 
-#include "contig.h"
-#include "markedsite.h"
+#include "detector/contig.h"
+#include "detector/markedsite.h"
 
 static bool IsBaseLetter(char ch) { return BaseChannel(ch) >= 0; }
 

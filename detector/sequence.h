@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "basechannel.h"
-#include "str.h"
+#include "support/basechannel.h"
+#include "support/str.h"
 
 class Contig;
 class MarkedSites;

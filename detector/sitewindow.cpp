@@ -1,8 +1,8 @@
-#include "sitewindow.h"
+#include "detector/sitewindow.h"
 
 #include <algorithm>
 
-#include "sequence.h"
+#include "detector/sequence.h"
 
 SiteWindow::SiteWindow(std::vector<Sequence*> const& contigReads, std::vector<char> const& scoredColumns)
     : reads(contigReads), scored(scoredColumns), counts(width, 0) {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "column.h"
+#include "detector/column.h"
 
 class Sequence;
 

@@ -1,8 +1,8 @@
-#include "source.h"
+#include "detector/source.h"
 
 #include <cmath>
 
-#include "sequence.h"
+#include "detector/sequence.h"
 
 void Source::Start() {
     Reset();

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "slist.h"
+#include "support/slist.h"
 
 class Sequence;
 

@@ -2,13 +2,13 @@
 // every PHD file it names.
 #include <iostream>
 
-#include "acecopier.h"
-#include "fatalerror.h"
-#include "files.h"
-#include "outputfiles.h"
-#include "phdfile.h"
-#include "readfailure.h"
-#include "replacement.h"
+#include "detector/acecopier.h"
+#include "support/fatalerror.h"
+#include "detector/files.h"
+#include "detector/outputfiles.h"
+#include "support/phdfile.h"
+#include "detector/readfailure.h"
+#include "detector/replacement.h"
 
 // Cleared files are left readable and writable by their owner and group.
 static int const clearedMode = 0660;

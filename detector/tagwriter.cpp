@@ -4,13 +4,13 @@
 // all in place.
 #include <iostream>
 
-#include "acecopier.h"
-#include "contig.h"
-#include "fatalerror.h"
-#include "files.h"
-#include "phdfile.h"
-#include "readfailure.h"
-#include "replacement.h"
+#include "detector/acecopier.h"
+#include "detector/contig.h"
+#include "support/fatalerror.h"
+#include "detector/files.h"
+#include "support/phdfile.h"
+#include "detector/readfailure.h"
+#include "detector/replacement.h"
 
 void Files::WriteAceTag(long first, long last) {
     writer.Append("\nCT{\n");

@@ -1,15 +1,15 @@
-#include "callbuilder.h"
+#include "export/callbuilder.h"
 
 #include <algorithm>
 #include <iostream>
 #include <map>
 #include <unordered_map>
 
-#include "basechannel.h"
-#include "contig.h"
-#include "indelinterval.h"
-#include "reportlayout.h"
-#include "strtext.h"
+#include "support/basechannel.h"
+#include "detector/contig.h"
+#include "export/indelinterval.h"
+#include "detector/reportlayout.h"
+#include "support/strtext.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "callset.h"
-#include "runreport.h"
+#include "export/callset.h"
+#include "export/runreport.h"
 
 class Assembly;
 class Contig;

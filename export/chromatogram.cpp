@@ -1,9 +1,9 @@
-#include "chromatogram.h"
+#include "export/chromatogram.h"
 
-#include "callset.h"
-#include "phdfile.h"
-#include "trace.h"
-#include "tracematch.h"
+#include "export/callset.h"
+#include "support/phdfile.h"
+#include "converter/trace.h"
+#include "export/tracematch.h"
 
 std::vector<std::string> Chromatogram::Names(std::string const& directory, std::string const& chromatFile) {
     if (chromatFile.empty() || !PhdFile::IsFileName(Str(chromatFile.c_str())) ||

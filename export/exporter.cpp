@@ -1,4 +1,4 @@
-#include "exporter.h"
+#include "export/exporter.h"
 
 #include <errno.h>
 #include <sys/stat.h>
@@ -6,25 +6,25 @@
 #include <cstring>
 #include <iostream>
 
-#include "callbuilder.h"
-#include "chromatogram.h"
-#include "commandline.h"
-#include "ctime.h"
-#include "fastawriter.h"
-#include "fatalerror.h"
-#include "fatalsignal.h"
-#include "htmlpage.h"
-#include "leftoutreads.h"
-#include "outputfiles.h"
-#include "pendingfile.h"
-#include "phdfile.h"
-#include "polyfile.h"
-#include "quorvalix.h"
-#include "reportreader.h"
-#include "standardoutput.h"
-#include "strtext.h"
-#include "vcfwriter.h"
-#include "wholefile.h"
+#include "export/callbuilder.h"
+#include "export/chromatogram.h"
+#include "support/commandline.h"
+#include "support/ctime.h"
+#include "export/fastawriter.h"
+#include "support/fatalerror.h"
+#include "support/fatalsignal.h"
+#include "export/htmlpage.h"
+#include "export/leftoutreads.h"
+#include "detector/outputfiles.h"
+#include "support/pendingfile.h"
+#include "support/phdfile.h"
+#include "support/polyfile.h"
+#include "detector/quorvalix.h"
+#include "export/reportreader.h"
+#include "support/standardoutput.h"
+#include "support/strtext.h"
+#include "export/vcfwriter.h"
+#include "support/wholefile.h"
 
 char const* const Exporter::Version = "1.00";
 char const* const Exporter::Build = "2026.12.12";

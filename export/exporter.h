@@ -8,12 +8,12 @@
 
 #include <string>
 
-#include "callset.h"
-#include "contig.h"
-#include "exportoptions.h"
-#include "files.h"
-#include "parameters.h"
-#include "runreport.h"
+#include "export/callset.h"
+#include "detector/contig.h"
+#include "export/exportoptions.h"
+#include "detector/files.h"
+#include "detector/parameters.h"
+#include "export/runreport.h"
 
 class Exporter {
 public:

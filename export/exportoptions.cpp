@@ -1,9 +1,9 @@
-#include "exportoptions.h"
+#include "export/exportoptions.h"
 
 #include <string>
 
-#include "fatalerror.h"
-#include "parser.h"
+#include "support/fatalerror.h"
+#include "support/parser.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "str.h"
+#include "support/str.h"
 
 struct ExportOptions {
     // An output: asked for or not, and its name as given ("" for the

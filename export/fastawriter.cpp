@@ -1,4 +1,4 @@
-#include "fastawriter.h"
+#include "export/fastawriter.h"
 
 std::string FastaWriter::Text(CallSet const& calls) {
     std::string out;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "callset.h"
+#include "export/callset.h"
 
 class FastaWriter {
 public:

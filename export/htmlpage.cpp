@@ -1,16 +1,16 @@
-#include "htmlpage.h"
+#include "export/htmlpage.h"
 
 #include <algorithm>
 #include <iostream>
 #include <set>
 #include <utility>
 
-#include "chromatogram.h"
-#include "htmltext.h"
-#include "pendingfile.h"
-#include "percentencoding.h"
-#include "trace.h"
-#include "traceview.h"
+#include "export/chromatogram.h"
+#include "export/htmltext.h"
+#include "support/pendingfile.h"
+#include "support/percentencoding.h"
+#include "converter/trace.h"
+#include "export/traceview.h"
 
 namespace {
 

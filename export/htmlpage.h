@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "callset.h"
-#include "filewriter.h"
+#include "export/callset.h"
+#include "support/filewriter.h"
 
 class Chromatogram;
 

@@ -1,4 +1,4 @@
-#include "htmltext.h"
+#include "export/htmltext.h"
 
 #include <charconv>
 

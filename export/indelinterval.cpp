@@ -1,4 +1,4 @@
-#include "indelinterval.h"
+#include "export/indelinterval.h"
 
 #include <algorithm>
 

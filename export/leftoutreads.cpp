@@ -1,13 +1,13 @@
-#include "leftoutreads.h"
+#include "export/leftoutreads.h"
 
 #include <regex.h>
 
 #include <cstring>
 #include <set>
 
-#include "contig.h"
-#include "directory.h"
-#include "phdfile.h"
+#include "detector/contig.h"
+#include "support/directory.h"
+#include "support/phdfile.h"
 
 LeftOutReads::LeftOutReads(Str const& phdDirectory, Str const& refID, Str const& groupID)
     : phdDirectory(phdDirectory), refID(refID), groupID(groupID) {}

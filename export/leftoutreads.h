@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "str.h"
+#include "support/str.h"
 
 class Assembly;
 

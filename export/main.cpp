@@ -4,9 +4,9 @@
 // the signal number after a fatal signal.
 #include <iostream>
 
-#include "exporter.h"
-#include "standardoutput.h"
-#include "unexpectederror.h"
+#include "export/exporter.h"
+#include "support/standardoutput.h"
+#include "export/unexpectederror.h"
 
 int main(int argc, char** argv) {
     StandardOutput::Watch();

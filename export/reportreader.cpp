@@ -1,10 +1,10 @@
-#include "reportreader.h"
+#include "export/reportreader.h"
 
 #include <cstddef>
 #include <cstring>
 #include <utility>
 
-#include "reportlayout.h"
+#include "detector/reportlayout.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "runreport.h"
+#include "export/runreport.h"
 
 // A fault in a report: the line and what is wrong there. Line 0 when the
 // file as a whole is at fault.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "callset.h"
+#include "export/callset.h"
 
 // What every row of a site block starts with.
 struct ReportedRow {

@@ -1,12 +1,12 @@
-#include "tracematch.h"
+#include "export/tracematch.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <utility>
 
-#include "basechannel.h"
-#include "callset.h"
+#include "support/basechannel.h"
+#include "export/callset.h"
 
 std::string TraceMatch::Check(unsigned short const* const channels[4], long samples, std::string const& calls,
                               std::vector<long> const& callPeaks, ReadInfo const& read) {

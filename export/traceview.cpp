@@ -1,11 +1,11 @@
-#include "traceview.h"
+#include "export/traceview.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "basechannel.h"
-#include "callset.h"
-#include "htmltext.h"
+#include "support/basechannel.h"
+#include "export/callset.h"
+#include "export/htmltext.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "unexpectederror.h"
+#include "export/unexpectederror.h"
 
 #include <exception>
 #include <ostream>
 
-#include "outofmemory.h"
-#include "quorvalix.h"
+#include "support/outofmemory.h"
+#include "detector/quorvalix.h"
 
 void ReportUnexpectedError(std::ostream& out) {
     try {

@@ -1,8 +1,8 @@
-#include "vcfwriter.h"
+#include "export/vcfwriter.h"
 
 #include <cstdlib>
 
-#include "percentencoding.h"
+#include "support/percentencoding.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "callset.h"
+#include "export/callset.h"
 
 class VcfWriter {
 public:

@@ -1,8 +1,8 @@
 // The ACE reader: the input is the assembly file.
 #include <string>
 
-#include "detector_project.h"
-#include "harness.h"
+#include "fuzz/detector_project.h"
+#include "fuzz/harness.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // analysed, given sites by hand, updated twice and cleared (rewrite.h).
 #include <string>
 
-#include "harness.h"
-#include "rewrite.h"
+#include "fuzz/harness.h"
+#include "fuzz/rewrite.h"
 
 namespace {
 

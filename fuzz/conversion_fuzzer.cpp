@@ -6,11 +6,11 @@
 
 #include <unistd.h>
 
-#include "files.h"
-#include "harness.h"
-#include "parameters.h"
-#include "phdfile.h"
-#include "polyfile.h"
+#include "converter/files.h"
+#include "fuzz/harness.h"
+#include "converter/parameters.h"
+#include "support/phdfile.h"
+#include "support/polyfile.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // project's directories resolved, as a run does before converting.
 #include <string>
 
-#include "files.h"
-#include "harness.h"
-#include "parameters.h"
+#include "converter/files.h"
+#include "fuzz/harness.h"
+#include "converter/parameters.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     StartFuzzing(argc, argv);

@@ -3,8 +3,8 @@
 // project after its settings (no settings file), then the paths resolved.
 #include <string>
 
-#include "detector_project.h"
-#include "harness.h"
+#include "fuzz/detector_project.h"
+#include "fuzz/harness.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     StartFuzzing(argc, argv);

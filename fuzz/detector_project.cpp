@@ -1,8 +1,8 @@
-#include "detector_project.h"
+#include "fuzz/detector_project.h"
 
-#include "harness.h"
-#include "phdfile.h"
-#include "quorvalix.h"
+#include "fuzz/harness.h"
+#include "support/phdfile.h"
+#include "detector/quorvalix.h"
 
 ProjectFiles::ProjectFiles() {
     settings.SetRefID(".REF");

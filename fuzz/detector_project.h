@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "contig.h"
-#include "files.h"
-#include "parameters.h"
+#include "detector/contig.h"
+#include "detector/files.h"
+#include "detector/parameters.h"
 
 class ProjectFiles : public Files {
 public:

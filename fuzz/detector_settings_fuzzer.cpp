@@ -3,8 +3,8 @@
 // project's paths resolved, as a run does before reading the assembly.
 #include <string>
 
-#include "detector_project.h"
-#include "harness.h"
+#include "fuzz/detector_project.h"
+#include "fuzz/harness.h"
 
 namespace {
 

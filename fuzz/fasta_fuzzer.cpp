@@ -10,10 +10,10 @@
 
 #include <unistd.h>
 
-#include "harness.h"
-#include "phdfile.h"
-#include "polyfile.h"
-#include "trace.h"
+#include "fuzz/harness.h"
+#include "support/phdfile.h"
+#include "support/polyfile.h"
+#include "converter/trace.h"
 
 int WendlaricMain(int argc, char** argv);  // synthesizer/main.cpp's main
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "fixtures.h"
-#include "harness.h"
-#include "trace.h"
+#include "testkit/fixtures.h"
+#include "fuzz/harness.h"
+#include "converter/trace.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "harness.h"
+#include "fuzz/harness.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "filetree.h"
+#include "testkit/filetree.h"
 
 namespace {
 

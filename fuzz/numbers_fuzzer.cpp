@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "harness.h"
-#include "parser.h"
-#include "str.h"
+#include "fuzz/harness.h"
+#include "support/parser.h"
+#include "support/str.h"
 
 namespace {
 

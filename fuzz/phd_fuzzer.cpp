@@ -3,8 +3,8 @@
 // lines (at least one), so that every input reaches the bases and the tags.
 #include <string>
 
-#include "detector_project.h"
-#include "harness.h"
+#include "fuzz/detector_project.h"
+#include "fuzz/harness.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "detector_project.h"
-#include "harness.h"
-#include "rewrite.h"
+#include "fuzz/detector_project.h"
+#include "fuzz/harness.h"
+#include "fuzz/rewrite.h"
 
 namespace {
 

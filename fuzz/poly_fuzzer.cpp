@@ -11,10 +11,10 @@
 
 #include <unistd.h>
 
-#include "contig.h"
-#include "detector_project.h"
-#include "harness.h"
-#include "model_test.h"
+#include "detector/contig.h"
+#include "fuzz/detector_project.h"
+#include "fuzz/harness.h"
+#include "testkit/model_test.h"
 
 namespace {
 

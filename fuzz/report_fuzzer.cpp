@@ -6,13 +6,13 @@
 #include <sstream>
 #include <string>
 
-#include "callbuilder.h"
-#include "contig.h"
-#include "detector_project.h"
-#include "fastawriter.h"
-#include "harness.h"
-#include "reportreader.h"
-#include "vcfwriter.h"
+#include "export/callbuilder.h"
+#include "detector/contig.h"
+#include "fuzz/detector_project.h"
+#include "export/fastawriter.h"
+#include "fuzz/harness.h"
+#include "export/reportreader.h"
+#include "export/vcfwriter.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
-#include "rewrite.h"
+#include "fuzz/rewrite.h"
 
 #include <algorithm>
 #include <cctype>
 #include <memory>
 #include <vector>
 
-#include "contig.h"
-#include "detector_project.h"
-#include "harness.h"
-#include "model_test.h"
-#include "phdfile.h"
-#include "quorvalix.h"
-#include "strtext.h"
+#include "detector/contig.h"
+#include "fuzz/detector_project.h"
+#include "fuzz/harness.h"
+#include "testkit/model_test.h"
+#include "support/phdfile.h"
+#include "detector/quorvalix.h"
+#include "support/strtext.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "fixtures.h"
-#include "programs.h"
-#include "trace.h"
+#include "testkit/fixtures.h"
+#include "testkit/programs.h"
+#include "converter/trace.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
-#include "trace.h"
+#include "fuzz/harness.h"
+#include "converter/trace.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "callset.h"
-#include "harness.h"
-#include "traceview.h"
+#include "export/callset.h"
+#include "fuzz/harness.h"
+#include "export/traceview.h"
 
 namespace {
 

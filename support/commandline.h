@@ -7,7 +7,7 @@
 
 #include <iostream>
 
-#include "str.h"
+#include "support/str.h"
 
 class CommandLine {
 public:

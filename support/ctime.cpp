@@ -1,4 +1,4 @@
-#include "ctime.h"
+#include "support/ctime.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "str.h"
+#include "support/str.h"
 
 class CTime {
 public:

@@ -1,8 +1,8 @@
 #ifndef SUPPORT_DIRECTORY_H
 #define SUPPORT_DIRECTORY_H
 
-#include "str.h"
-#include "strlist.h"
+#include "support/str.h"
+#include "support/strlist.h"
 
 // Directory listing into sorted name lists, and directory checks.
 class Directory {

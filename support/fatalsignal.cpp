@@ -1,4 +1,4 @@
-#include "fatalsignal.h"
+#include "support/fatalsignal.h"
 
 #include <unistd.h>
 

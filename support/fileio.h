@@ -4,11 +4,11 @@
 #ifndef SUPPORT_FILEIO_H
 #define SUPPORT_FILEIO_H
 
-#include "directory.h"
-#include "filereader.h"
-#include "filewriter.h"
-#include "parser.h"
-#include "str.h"
-#include "strlist.h"
+#include "support/directory.h"
+#include "support/filereader.h"
+#include "support/filewriter.h"
+#include "support/parser.h"
+#include "support/str.h"
+#include "support/strlist.h"
 
 #endif

@@ -1,6 +1,6 @@
-#include "filereader.h"
+#include "support/filereader.h"
 
-#include "bigendian.h"
+#include "support/bigendian.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <new>
 
-#include "charclass.h"
+#include "support/charclass.h"
 
 static char* NewBuffer(long n) { return n > 0 ? new char[n] : nullptr; }
 

@@ -1,7 +1,7 @@
 #ifndef SUPPORT_FILEREADER_H
 #define SUPPORT_FILEREADER_H
 
-#include "str.h"
+#include "support/str.h"
 
 // Block-buffered input file: text scanning (tokens, fields, lines, with a
 // line count) and binary reads (bytes, big-endian integers, host-order

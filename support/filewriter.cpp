@@ -1,4 +1,4 @@
-#include "filewriter.h"
+#include "support/filewriter.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "charclass.h"
+#include "support/charclass.h"
 
 static char* NewBuffer(long n) { return n > 0 ? new char[n] : nullptr; }
 

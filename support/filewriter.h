@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "str.h"
+#include "support/str.h"
 
 // Block-buffered output file. Any failed open, write or flush is remembered
 // and reported by Close(), so that no caller replaces a file with a partial

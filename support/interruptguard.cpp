@@ -1,4 +1,4 @@
-#include "interruptguard.h"
+#include "support/interruptguard.h"
 
 #include <limits.h>
 #include <signal.h>
@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "writtenfile.h"
+#include "support/writtenfile.h"
 
 namespace {
 

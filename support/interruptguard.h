@@ -14,7 +14,7 @@
 #ifndef SUPPORT_INTERRUPTGUARD_H
 #define SUPPORT_INTERRUPTGUARD_H
 
-#include "str.h"
+#include "support/str.h"
 
 class InterruptGuard {
 public:

@@ -5,8 +5,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "str.h"
-#include "vector.h"
+#include "support/str.h"
+#include "support/vector.h"
 
 // Whether the exception being handled is a failed allocation: the standard
 // library's or that of the string and vector classes. Called in a catch

@@ -1,8 +1,8 @@
-#include "parser.h"
+#include "support/parser.h"
 
 #include <cstring>
 
-#include "charclass.h"
+#include "support/charclass.h"
 
 static bool IsSpace(char ch) { return CharClass::IsSpace(static_cast<unsigned char>(ch)); }
 static long TextLength(char const* text) { return text ? static_cast<long>(std::strlen(text)) : 0; }

@@ -1,7 +1,7 @@
 #ifndef SUPPORT_PARSER_H
 #define SUPPORT_PARSER_H
 
-#include "str.h"
+#include "support/str.h"
 
 // Cursor over a Str for tokens, separated fields and lines. The text is
 // never changed; results are written into the targets handed in.

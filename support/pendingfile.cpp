@@ -1,4 +1,4 @@
-#include "pendingfile.h"
+#include "support/pendingfile.h"
 
 #include <errno.h>
 #include <limits.h>
@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "writtenfile.h"
+#include "support/writtenfile.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #ifndef SUPPORT_PENDINGFILE_H
 #define SUPPORT_PENDINGFILE_H
 
-#include "fileio.h"
-#include "interruptguard.h"
-#include "str.h"
+#include "support/fileio.h"
+#include "support/interruptguard.h"
+#include "support/str.h"
 
 class PendingFile {
 public:

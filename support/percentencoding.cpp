@@ -1,4 +1,4 @@
-#include "percentencoding.h"
+#include "support/percentencoding.h"
 
 std::string PercentEncoded(std::string_view text, bool (*encoded)(unsigned char)) {
     static char const hex[] = "0123456789ABCDEF";

@@ -1,7 +1,7 @@
-#include "phdfile.h"
+#include "support/phdfile.h"
 
-#include "charclass.h"
-#include "parser.h"
+#include "support/charclass.h"
+#include "support/parser.h"
 
 char const* const PhdFile::Suffix = ".phd.1";
 char const* const PhdFile::OwnSource = "SOURCE: quorValix";

@@ -8,8 +8,8 @@
 #ifndef SUPPORT_PHDFILE_H
 #define SUPPORT_PHDFILE_H
 
-#include "filewriter.h"
-#include "str.h"
+#include "support/filewriter.h"
+#include "support/str.h"
 
 // The header of a base-call file written from a chromatogram: the keys the
 // converter and the synthetic writer give, in the order they write them.

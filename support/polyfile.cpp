@@ -1,4 +1,4 @@
-#include "polyfile.h"
+#include "support/polyfile.h"
 
 #include <algorithm>
 #include <climits>

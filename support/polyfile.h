@@ -6,9 +6,9 @@
 #ifndef SUPPORT_POLYFILE_H
 #define SUPPORT_POLYFILE_H
 
-#include "filewriter.h"
-#include "parser.h"
-#include "str.h"
+#include "support/filewriter.h"
+#include "support/parser.h"
+#include "support/str.h"
 
 // The values of one base line as the detector uses them.
 struct PolyLine {

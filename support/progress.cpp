@@ -1,8 +1,8 @@
-#include "progress.h"
+#include "support/progress.h"
 
 #include <cstdio>
 
-#include "str.h"
+#include "support/str.h"
 
 void Progress::Set(long steps, double total) {
     SetNext(1);

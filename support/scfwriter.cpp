@@ -1,4 +1,4 @@
-#include "scfwriter.h"
+#include "support/scfwriter.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #ifndef SUPPORT_SCFWRITER_H
 #define SUPPORT_SCFWRITER_H
 
-#include "filewriter.h"
+#include "support/filewriter.h"
 
 class ScfWriter {
 public:

@@ -1,4 +1,4 @@
-#include "settingsfile.h"
+#include "support/settingsfile.h"
 
 #include <errno.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <iostream>
 
-#include "directory.h"
-#include "fatalerror.h"
+#include "support/directory.h"
+#include "support/fatalerror.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "filereader.h"
-#include "str.h"
+#include "support/filereader.h"
+#include "support/str.h"
 
 class SettingsFile {
 public:

@@ -1,4 +1,4 @@
-#include "standardoutput.h"
+#include "support/standardoutput.h"
 
 #include <errno.h>
 

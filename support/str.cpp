@@ -1,4 +1,4 @@
-#include "str.h"
+#include "support/str.h"
 
 #include <charconv>
 #include <climits>
@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "charclass.h"
+#include "support/charclass.h"
 
 static bool IsSpace(char ch) { return CharClass::IsSpace(static_cast<unsigned char>(ch)); }
 static bool IsDigit(char ch) { return CharClass::IsDigit(static_cast<unsigned char>(ch)); }

@@ -4,7 +4,7 @@
 
 #include <iosfwd>
 
-#include "charclass.h"
+#include "support/charclass.h"
 
 // Owned, growable, NUL-terminated character string. Errors are thrown as
 // the message text (char const*).

@@ -1,4 +1,4 @@
-#include "strlist.h"
+#include "support/strlist.h"
 
 // The list holds copies that nobody else owns, so it frees them.
 StrList::~StrList() { Clear(); }

@@ -1,8 +1,8 @@
 #ifndef SUPPORT_STRLIST_H
 #define SUPPORT_STRLIST_H
 
-#include "slist.h"
-#include "str.h"
+#include "support/slist.h"
+#include "support/str.h"
 
 // List of owned Str copies: every insertion stores a copy of its argument.
 class StrList : public SList<Str> {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "str.h"
+#include "support/str.h"
 
 inline std::string Text(Str const& text) { return std::string(text.String(), static_cast<size_t>(text.Length())); }
 

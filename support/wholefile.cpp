@@ -1,4 +1,4 @@
-#include "wholefile.h"
+#include "support/wholefile.h"
 
 #include <errno.h>
 #include <fcntl.h>

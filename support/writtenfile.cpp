@@ -1,4 +1,4 @@
-#include "writtenfile.h"
+#include "support/writtenfile.h"
 
 #include <errno.h>
 #include <limits.h>

@@ -6,7 +6,7 @@
 
 #include <sys/stat.h>
 
-#include "str.h"
+#include "support/str.h"
 
 // What opening a path for writing reaches.
 enum class WrittenFile {

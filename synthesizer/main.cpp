@@ -7,10 +7,10 @@
 #include <cstring>
 #include <iostream>
 
-#include "fileio.h"
-#include "standardoutput.h"
-#include "str.h"
-#include "writer.h"
+#include "support/fileio.h"
+#include "support/standardoutput.h"
+#include "support/str.h"
+#include "synthesizer/writer.h"
 
 namespace {
 

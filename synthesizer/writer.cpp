@@ -1,11 +1,11 @@
-#include "writer.h"
+#include "synthesizer/writer.h"
 
 #include <iostream>
 
-#include "pendingfile.h"
-#include "phdfile.h"
-#include "polyfile.h"
-#include "scfwriter.h"
+#include "support/pendingfile.h"
+#include "support/phdfile.h"
+#include "support/polyfile.h"
+#include "support/scfwriter.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #ifndef SYNTHESIZER_WRITER_H
 #define SYNTHESIZER_WRITER_H
 
-#include "ctime.h"
-#include "fileio.h"
-#include "str.h"
+#include "support/ctime.h"
+#include "support/fileio.h"
+#include "support/str.h"
 
 class PendingFile;
 

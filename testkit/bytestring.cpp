@@ -1,4 +1,4 @@
-#include "bytestring.h"
+#include "testkit/bytestring.h"
 
 void Append16(std::string& bytes, uint32_t value) {
     bytes += static_cast<char>(value >> 8 & 0xff);

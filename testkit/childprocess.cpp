@@ -1,4 +1,4 @@
-#include "childprocess.h"
+#include "testkit/childprocess.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,8 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "filetree.h"
-#include "tempdir.h"
+#include "testkit/filetree.h"
+#include "testkit/tempdir.h"
 
 extern char** environ;
 

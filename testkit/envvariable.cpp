@@ -1,4 +1,4 @@
-#include "envvariable.h"
+#include "testkit/envvariable.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "filetree.h"
+#include "testkit/filetree.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "fixtures.h"
+#include "testkit/fixtures.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "programs.h"
+#include "testkit/programs.h"
 
 // What a chromatogram holds, before it is laid out as SCF or ABIF.
 struct TraceData {

@@ -1,10 +1,10 @@
-#include "idealtrace.h"
+#include "testkit/idealtrace.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "filewriter.h"
-#include "scfwriter.h"
+#include "support/filewriter.h"
+#include "support/scfwriter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "indelplacement.h"
+#include "testkit/indelplacement.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "synthetic_project.h"
+#include "testkit/synthetic_project.h"
 
 struct PlacedRead {
     std::string contig, read;

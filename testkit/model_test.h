@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "alignment.h"
-#include "contig.h"
-#include "sequence.h"
-#include "source.h"
+#include "detector/alignment.h"
+#include "detector/contig.h"
+#include "detector/sequence.h"
+#include "detector/source.h"
 
 // Read access to the arrays of the model.
 class ModelInspector {

@@ -1,4 +1,4 @@
-#include "phdtime.h"
+#include "testkit/phdtime.h"
 
 #include <cctype>
 

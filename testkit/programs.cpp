@@ -1,4 +1,4 @@
-#include "programs.h"
+#include "testkit/programs.h"
 
 #include <unistd.h>
 

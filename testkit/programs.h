@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "bytestring.h"
-#include "childprocess.h"
-#include "filetree.h"
-#include "phdtime.h"
-#include "tempdir.h"
-#include "envvariable.h"
+#include "testkit/bytestring.h"
+#include "testkit/childprocess.h"
+#include "testkit/filetree.h"
+#include "testkit/phdtime.h"
+#include "testkit/tempdir.h"
+#include "testkit/envvariable.h"
 
 // Runs argv[0] (a path) in `cwd` with an environment of HOME (`cwd`), PWD,
 // PATH and `env` (NAME=value entries, replacing those), standard input

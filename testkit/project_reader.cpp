@@ -1,8 +1,8 @@
 // ReadProject: the run's Files component pointed at a project directory.
-#include "contig.h"
-#include "files.h"
-#include "parameters.h"
-#include "synthetic_project.h"
+#include "detector/contig.h"
+#include "detector/files.h"
+#include "detector/parameters.h"
+#include "testkit/synthetic_project.h"
 
 namespace {
 

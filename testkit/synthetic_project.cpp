@@ -1,4 +1,4 @@
-#include "synthetic_project.h"
+#include "testkit/synthetic_project.h"
 
 #include <sys/stat.h>
 
@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "fileio.h"
-#include "phdfile.h"
-#include "polyfile.h"
-#include "basechannel.h"
-#include "idealtrace.h"
+#include "support/fileio.h"
+#include "support/phdfile.h"
+#include "support/polyfile.h"
+#include "support/basechannel.h"
+#include "testkit/idealtrace.h"
 
 namespace {
 

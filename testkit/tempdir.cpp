@@ -1,11 +1,11 @@
-#include "tempdir.h"
+#include "testkit/tempdir.h"
 
 #include <stdlib.h>
 
 #include <stdexcept>
 #include <vector>
 
-#include "filetree.h"
+#include "testkit/filetree.h"
 
 TempDir::TempDir(std::string const& parent) {
     std::string pattern = parent + "/testkit.XXXXXX";

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "synthetic_project.h"
+#include "testkit/synthetic_project.h"
 
 static int Usage(char const* program) {
     std::fprintf(stderr,

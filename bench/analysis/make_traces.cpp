@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "filetree.h"
-#include "idealtrace.h"
-#include "phdfile.h"
-#include "polyfile.h"
+#include "testkit/filetree.h"
+#include "testkit/idealtrace.h"
+#include "support/phdfile.h"
+#include "support/polyfile.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include "programs.h"
+#include "testkit/programs.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include <utility>
 #include <vector>
 
-#include "programs.h"
+#include "testkit/programs.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "indelplacement.h"
-#include "programs.h"
+#include "testkit/indelplacement.h"
+#include "testkit/programs.h"
 
 namespace {
 

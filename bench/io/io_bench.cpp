@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "fileio.h"
-#include "programs.h"
+#include "support/fileio.h"
+#include "testkit/programs.h"
 
 static int const runs = 5;
 

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "programs.h"
+#include "testkit/programs.h"
 
 // Runs the command (looked up on PATH) in `dir` with both output streams
 // on /dev/null; true when it exits with status 0.

@@ -19,10 +19,10 @@
 #include <cstring>
 #include <string>
 
-#include "contig.h"
-#include "parameters.h"
-#include "programs.h"
-#include "synthetic_project.h"
+#include "detector/contig.h"
+#include "detector/parameters.h"
+#include "testkit/programs.h"
+#include "testkit/synthetic_project.h"
 
 static int const readsPerContig = 250;
 

@@ -1,8 +1,8 @@
 // The converter's flags and the names its files are given.
 #include <gtest/gtest.h>
 
-#include "files.h"
-#include "parameters.h"
+#include "converter/files.h"
+#include "converter/parameters.h"
 
 TEST(Parameters, ParsesFlagsAndTheirValues) {
     struct Case {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fixtures.h"
-#include "peaks.h"
+#include "testkit/fixtures.h"
+#include "converter/peaks.h"
 
 namespace {
 

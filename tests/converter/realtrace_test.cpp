@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fixtures.h"
+#include "testkit/fixtures.h"
 
 namespace {
 

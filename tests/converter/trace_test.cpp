@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fixtures.h"
-#include "trace.h"
+#include "testkit/fixtures.h"
+#include "converter/trace.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fixtures.h"
+#include "testkit/fixtures.h"
 
 // A sanitizer build reserves far more address space than a limit leaves.
 #if defined(__SANITIZE_ADDRESS__)

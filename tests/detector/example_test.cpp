@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "project_test.h"
+#include "tests/detector/project_test.h"
 
 namespace {
 

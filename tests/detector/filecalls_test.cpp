@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "project_test.h"
-#include "replacement.h"
+#include "tests/detector/project_test.h"
+#include "detector/replacement.h"
 
 namespace {
 

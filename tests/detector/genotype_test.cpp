@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "column.h"
-#include "contig.h"
-#include "model_test.h"
-#include "parameters.h"
-#include "reads.h"
-#include "sequence.h"
-#include "source.h"
+#include "detector/column.h"
+#include "detector/contig.h"
+#include "testkit/model_test.h"
+#include "detector/parameters.h"
+#include "tests/detector/reads.h"
+#include "detector/sequence.h"
+#include "detector/source.h"
 
 // Reads of five 'T's in a contig of five 'T's, standing at column 2 with
 // the scores a test gives them.

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "alignment.h"
-#include "model_test.h"
-#include "sequence.h"
-#include "strtext.h"
+#include "detector/alignment.h"
+#include "testkit/model_test.h"
+#include "detector/sequence.h"
+#include "support/strtext.h"
 
 static std::unique_ptr<Sequence> NewRead(std::string const& bases, long offset = 0, bool complement = false) {
     std::unique_ptr<Sequence> read(new Sequence);

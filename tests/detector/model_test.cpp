@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "contig.h"
-#include "markedsite.h"
-#include "model_test.h"
-#include "sequence.h"
-#include "strtext.h"
+#include "detector/contig.h"
+#include "detector/markedsite.h"
+#include "testkit/model_test.h"
+#include "detector/sequence.h"
+#include "support/strtext.h"
 
 static Sequence* NewRead(char const* name, char const* bases, long offset = 0, bool complement = false) {
     Sequence* read = new Sequence;

@@ -13,8 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "project_test.h"
-#include "small_project.h"
+#include "tests/detector/project_test.h"
+#include "tests/detector/small_project.h"
 
 namespace {
 

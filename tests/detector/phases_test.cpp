@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "contig.h"
-#include "model_test.h"
-#include "reads.h"
-#include "sequence.h"
+#include "detector/contig.h"
+#include "testkit/model_test.h"
+#include "tests/detector/reads.h"
+#include "detector/sequence.h"
 
 static std::string Repeat(std::string const& unit, size_t length) {
     std::string text;

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "contig.h"
-#include "markedsite.h"
-#include "model_test.h"
-#include "parameters.h"
-#include "reads.h"
+#include "detector/contig.h"
+#include "detector/markedsite.h"
+#include "testkit/model_test.h"
+#include "detector/parameters.h"
+#include "tests/detector/reads.h"
 
 // Sixty bases without runs, with twelve A's at columns 20 to 31.
 static std::string const withRun = "ACGTTGCAGCTTCGATCGGTAAAAAAAAAAAACTAGGCATGCATCGTAGCTTGACGTCAG";

@@ -13,9 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fixtures.h"
-#include "project_test.h"
-#include "small_project.h"
+#include "testkit/fixtures.h"
+#include "tests/detector/project_test.h"
+#include "tests/detector/small_project.h"
 
 namespace {
 

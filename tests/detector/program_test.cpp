@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "programs.h"
-#include "project_test.h"
-#include "small_project.h"
-#include "synthetic_project.h"
+#include "testkit/programs.h"
+#include "tests/detector/project_test.h"
+#include "tests/detector/small_project.h"
+#include "testkit/synthetic_project.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "project_test.h"
+#include "tests/detector/project_test.h"
 
 #include <dirent.h>
 

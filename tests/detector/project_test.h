@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "tempdir.h"
-#include "programs.h"
+#include "testkit/tempdir.h"
+#include "testkit/programs.h"
 
-#include "files.h"
-#include "parameters.h"
-#include "quorvalix.h"
+#include "detector/files.h"
+#include "detector/parameters.h"
+#include "detector/quorvalix.h"
 
 // A project tree edit_dir/, phd_dir/, poly_dir/ in a new directory under
 // /tmp, removed with everything in it afterwards.

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "contig.h"
-#include "files.h"
-#include "model_test.h"
-#include "parameters.h"
-#include "project_test.h"
-#include "strtext.h"
+#include "detector/contig.h"
+#include "detector/files.h"
+#include "testkit/model_test.h"
+#include "detector/parameters.h"
+#include "tests/detector/project_test.h"
+#include "support/strtext.h"
 
 static std::string const projectDir = std::string(QUORVALIX_SOURCE_DIR) + "/tests/data/detector/project/";
 static std::string const sharedDir = std::string(QUORVALIX_SHARED_DATA) + "/";

@@ -1,4 +1,4 @@
-#include "reads.h"
+#include "tests/detector/reads.h"
 
 static long Line(Sequence const& read, long u) { return read.GetComplement() ? read.GetLength() - u + 1 : u; }
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "contig.h"
-#include "sequence.h"
+#include "detector/contig.h"
+#include "detector/sequence.h"
 
 struct Amplitudes {
     long a, c, g, t;

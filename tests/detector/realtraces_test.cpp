@@ -32,16 +32,16 @@
 #include <utility>
 #include <vector>
 
-#include "basechannel.h"
-#include "column.h"
-#include "contig.h"
-#include "idealtrace.h"
-#include "model_test.h"
-#include "parameters.h"
-#include "programs.h"
-#include "reads.h"
-#include "sequence.h"
-#include "source.h"
+#include "support/basechannel.h"
+#include "detector/column.h"
+#include "detector/contig.h"
+#include "testkit/idealtrace.h"
+#include "testkit/model_test.h"
+#include "detector/parameters.h"
+#include "testkit/programs.h"
+#include "tests/detector/reads.h"
+#include "detector/sequence.h"
+#include "detector/source.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "markedsite.h"
-#include "sequence.h"
+#include "detector/markedsite.h"
+#include "detector/sequence.h"
 
 // Flanks without two equal neighbouring bases.
 static std::string const left = "GATCGTCAGCATGTCAGTCGATGCTAGCTG";

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tempdir.h"
-#include "programs.h"
-#include "replacement.h"
+#include "testkit/tempdir.h"
+#include "testkit/programs.h"
+#include "detector/replacement.h"
 
 // Replacements under one temporary name at once, in one directory: each
 // takes a number of its own from the run's count, past a name a killed run

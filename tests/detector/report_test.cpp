@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "model_test.h"
-#include "project_test.h"
-#include "small_project.h"
+#include "testkit/model_test.h"
+#include "tests/detector/project_test.h"
+#include "tests/detector/small_project.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "reportlayout.h"
-#include "strtext.h"
+#include "detector/reportlayout.h"
+#include "support/strtext.h"
 
 using namespace ReportLayout;
 

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "childprocess.h"
-#include "envvariable.h"
-#include "files.h"
-#include "filetree.h"
-#include "parameters.h"
-#include "quorvalix.h"
-#include "strtext.h"
-#include "tempdir.h"
+#include "testkit/childprocess.h"
+#include "testkit/envvariable.h"
+#include "detector/files.h"
+#include "testkit/filetree.h"
+#include "detector/parameters.h"
+#include "detector/quorvalix.h"
+#include "support/strtext.h"
+#include "testkit/tempdir.h"
 
 // Opens the component's state to the tests.
 class SettingsFiles : public Files {

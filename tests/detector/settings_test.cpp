@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "parameters.h"
-#include "quorvalix.h"
-#include "strtext.h"
+#include "detector/parameters.h"
+#include "detector/quorvalix.h"
+#include "support/strtext.h"
 
 struct SettingsFlagResult {
     bool failed;

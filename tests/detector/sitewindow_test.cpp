@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "column.h"
-#include "contig.h"
-#include "reads.h"
-#include "sequence.h"
-#include "sitewindow.h"
+#include "detector/column.h"
+#include "detector/contig.h"
+#include "tests/detector/reads.h"
+#include "detector/sequence.h"
+#include "detector/sitewindow.h"
 
 // At every scored column, the reads valid there in list order with what
 // Phase4 and GetSecondBase give them, whatever windows they start and end in

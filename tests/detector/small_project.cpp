@@ -1,8 +1,8 @@
-#include "small_project.h"
+#include "tests/detector/small_project.h"
 
 #include <gtest/gtest.h>
 
-#include "model_test.h"
+#include "testkit/model_test.h"
 
 std::string const smallConsensus = "ACGTACGTACGTACGTACGTACGT";
 std::string const r2Aligned = "GTACGTACGT*CGTACGTACGT";  // columns 2 to 23, a pad at column 12

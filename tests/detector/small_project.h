@@ -11,8 +11,8 @@
 
 #include <string>
 
-#include "contig.h"
-#include "project_test.h"
+#include "detector/contig.h"
+#include "tests/detector/project_test.h"
 
 extern std::string const smallConsensus;
 extern std::string const r2Aligned;

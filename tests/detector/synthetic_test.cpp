@@ -8,11 +8,11 @@
 #include <set>
 #include <string>
 
-#include "contig.h"
-#include "model_test.h"
-#include "parameters.h"
-#include "synthetic_project.h"
-#include "tempdir.h"
+#include "detector/contig.h"
+#include "testkit/model_test.h"
+#include "detector/parameters.h"
+#include "testkit/synthetic_project.h"
+#include "testkit/tempdir.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "contig.h"
-#include "model_test.h"
-#include "project_test.h"
-#include "small_project.h"
+#include "detector/contig.h"
+#include "testkit/model_test.h"
+#include "tests/detector/project_test.h"
+#include "tests/detector/small_project.h"
 
 namespace {
 

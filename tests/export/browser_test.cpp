@@ -8,10 +8,10 @@
 
 #include <map>
 
-#include "htmlpage.h"
-#include "pagefixture.h"
-#include "pngimage.h"
-#include "traceview.h"
+#include "export/htmlpage.h"
+#include "tests/export/pagefixture.h"
+#include "tests/export/pngimage.h"
+#include "export/traceview.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "basechannel.h"
-#include "programs.h"
-#include "svgpicture.h"
-#include "synthetic_project.h"
-#include "traceview.h"
+#include "support/basechannel.h"
+#include "testkit/programs.h"
+#include "tests/export/svgpicture.h"
+#include "testkit/synthetic_project.h"
+#include "export/traceview.h"
 
 namespace {
 

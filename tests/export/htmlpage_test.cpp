@@ -9,10 +9,10 @@
 #include <sstream>
 #include <tuple>
 
-#include "htmlpage.h"
-#include "htmltext.h"
-#include "pagefixture.h"
-#include "svgpicture.h"
+#include "export/htmlpage.h"
+#include "export/htmltext.h"
+#include "tests/export/pagefixture.h"
+#include "tests/export/svgpicture.h"
 
 namespace {
 

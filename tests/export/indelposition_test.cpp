@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "indelinterval.h"
-#include "indelplacement.h"
-#include "programs.h"
+#include "export/indelinterval.h"
+#include "testkit/indelplacement.h"
+#include "testkit/programs.h"
 
 namespace {
 

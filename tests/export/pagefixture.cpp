@@ -1,4 +1,4 @@
-#include "pagefixture.h"
+#include "tests/export/pagefixture.h"
 
 #include <algorithm>
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "callset.h"
-#include "fixtures.h"
+#include "export/callset.h"
+#include "testkit/fixtures.h"
 
 // A trace of one ideal peak per base, `spacing` samples apart (the first at
 // `spacing`), 1000 high in the base's channel; `second` (a base letter)

@@ -1,4 +1,4 @@
-#include "pngimage.h"
+#include "tests/export/pngimage.h"
 
 #include <cstdlib>
 #include <cstring>

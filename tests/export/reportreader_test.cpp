@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "reportreader.h"
-#include "tempdir.h"
+#include "export/reportreader.h"
+#include "testkit/tempdir.h"
 
 namespace {
 

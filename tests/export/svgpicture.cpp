@@ -1,4 +1,4 @@
-#include "svgpicture.h"
+#include "tests/export/svgpicture.h"
 
 #include <sstream>
 #include <stdexcept>

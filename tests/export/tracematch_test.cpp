@@ -11,11 +11,11 @@
 #include <fstream>
 #include <functional>
 
-#include "callset.h"
-#include "chromatogram.h"
-#include "pagefixture.h"
-#include "trace.h"
-#include "tracematch.h"
+#include "export/callset.h"
+#include "export/chromatogram.h"
+#include "tests/export/pagefixture.h"
+#include "converter/trace.h"
+#include "export/tracematch.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <set>
 
-#include "callset.h"
-#include "pagefixture.h"
-#include "svgpicture.h"
-#include "traceview.h"
+#include "export/callset.h"
+#include "tests/export/pagefixture.h"
+#include "tests/export/svgpicture.h"
+#include "export/traceview.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "quorvalix.h"
-#include "str.h"
-#include "unexpectederror.h"
-#include "vector.h"
+#include "detector/quorvalix.h"
+#include "support/str.h"
+#include "export/unexpectederror.h"
+#include "support/vector.h"
 
 namespace {
 

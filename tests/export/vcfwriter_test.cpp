@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "fastawriter.h"
-#include "vcfwriter.h"
+#include "export/fastawriter.h"
+#include "export/vcfwriter.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "charclass.h"
+#include "support/charclass.h"
 
 TEST(CharClass, AsTheStandardLibraryForEveryByte) {
     for (int c = 0; c < 256; ++c) {

@@ -4,8 +4,8 @@
 #include <ctime>
 #include <string>
 
-#include "ctime.h"
-#include "envvariable.h"
+#include "support/ctime.h"
+#include "testkit/envvariable.h"
 
 // Local time is UTC for these tests.
 class CTimeTest : public testing::Test {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "childprocess.h"
-#include "directory.h"
-#include "envvariable.h"
-#include "tempdir.h"
+#include "testkit/childprocess.h"
+#include "support/directory.h"
+#include "testkit/envvariable.h"
+#include "testkit/tempdir.h"
 
 using Texts = std::vector<std::string>;
 

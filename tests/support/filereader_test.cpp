@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "childprocess.h"
-#include "filereader.h"
-#include "tempdir.h"
+#include "testkit/childprocess.h"
+#include "support/filereader.h"
+#include "testkit/tempdir.h"
 
 using Texts = std::vector<std::string>;
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "filewriter.h"
-#include "tempdir.h"
+#include "support/filewriter.h"
+#include "testkit/tempdir.h"
 
 class FileWriterTest : public testing::Test {
 protected:

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "interruptguard.h"
-#include "tempdir.h"
+#include "support/interruptguard.h"
+#include "testkit/tempdir.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "parser.h"
+#include "support/parser.h"
 
 // Every token the parser gives until it reports the end.
 static std::vector<std::string> Tokens(Str& text) {

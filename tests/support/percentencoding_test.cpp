@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "percentencoding.h"
+#include "support/percentencoding.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "phdfile.h"
-#include "written.h"
+#include "support/phdfile.h"
+#include "tests/support/written.h"
 
 // Feeds the lines of a tag section to a keeper and returns the kept text.
 static std::string Keep(std::vector<char const*> const& lines) {

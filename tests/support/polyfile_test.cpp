@@ -2,8 +2,8 @@
 
 #include <climits>
 
-#include "polyfile.h"
-#include "written.h"
+#include "support/polyfile.h"
+#include "tests/support/written.h"
 
 TEST(PolyFile, WrittenLines) {
     long amplitudes[4] = {120, 0, 3400, 7};

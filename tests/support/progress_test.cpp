@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "progress.h"
+#include "support/progress.h"
 
 // The exact bytes of one progress line.
 static std::string Line(char const* percent) { return std::string(percent) + "% done\x1b[A\n"; }

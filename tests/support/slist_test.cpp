@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "slist.h"
+#include "support/slist.h"
 
 static std::vector<int> Values(SList<int>& list) {
     std::vector<int> values;

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "str.h"
-#include "tempdir.h"
+#include "support/str.h"
+#include "testkit/tempdir.h"
 
 static std::string const rangeError = "ERROR: String position is out of range";
 static std::string const invalidError = "ERROR: String parameter is invalid";

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "tempdir.h"
-#include "vector.h"
+#include "testkit/tempdir.h"
+#include "support/vector.h"
 
 static std::string const rangeError = "ERROR: Vector array parameter is out of range";
 

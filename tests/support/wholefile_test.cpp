@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "tempdir.h"
-#include "wholefile.h"
+#include "testkit/tempdir.h"
+#include "support/wholefile.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "filewriter.h"
+#include "support/filewriter.h"
 
 template <class Write>
 std::string Written(Write write) {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "tempdir.h"
-#include "writtenfile.h"
+#include "testkit/tempdir.h"
+#include "support/writtenfile.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // genotype of every sample, and the reference's positions.
 #include <algorithm>
 
-#include "synthetic.h"
+#include "tests/synthesizer/synthetic.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <map>
 #include <sstream>
 
-#include "contig.h"
-#include "files.h"
-#include "model_test.h"
-#include "parameters.h"
-#include "synthetic.h"
+#include "detector/contig.h"
+#include "detector/files.h"
+#include "testkit/model_test.h"
+#include "detector/parameters.h"
+#include "tests/synthesizer/synthetic.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "synthetic.h"
+#include "tests/synthesizer/synthetic.h"
 
 Channels IdealChannels(std::string const& letters) {
     static uint16_t const peak[13] = {32, 128, 320, 464, 576, 624, 640, 624, 576, 464, 320, 128, 32};

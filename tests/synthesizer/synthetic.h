@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "programs.h"
+#include "testkit/programs.h"
 
 using Channels = std::array<std::vector<uint16_t>, 4>;  // A, C, G, T
 

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "synthetic.h"
+#include "tests/synthesizer/synthetic.h"
 
 namespace {
 
