@@ -6,7 +6,9 @@
 // bytes, signed), then the samples (2 bytes each, A, C, G, T in turn) to
 // the end. The picture must be drawn exactly when the site is a base of
 // the read and the flank allowed, and hold only its own markup, every
-// point inside it.
+// point inside it. The same data go through the check that a trace is the
+// read's own, with the read's letters as the trace's calls and without
+// calls.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "export/callset.h"
 #include "fuzz/harness.h"
+#include "export/tracematch.h"
 #include "export/traceview.h"
 
 namespace {
@@ -81,6 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
         read.peaks.push_back(peak);
         read.qualities.push_back(30);
     }
+
+    TraceMatch::Check(channels, static_cast<long>(samples), read.bases, read.peaks, read);
+    TraceMatch::Check(channels, static_cast<long>(samples), std::string(), std::vector<long>(), read);
 
     TraceView view(channels, static_cast<long>(samples), read, complemented);
     std::string out;
